@@ -1,0 +1,40 @@
+// The serial line as the terminal uses it: ten plain operations, called
+// synchronously on the GUI thread.
+//
+// Every operation may be called at any time: before the first OPENCOM,
+// after CLOSECOM, or twice in a row. With no port open READBYTE returns -1
+// and the input lines read 0. Text crosses as single-byte (Windows-1250)
+// bytes. Only OPENCOM reports an outcome; the others have none worth
+// checking.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+struct OpenOutcome {
+    bool opened = false;
+    QString reason; // short Czech reason when not opened
+};
+
+class SerialLine {
+public:
+    virtual ~SerialLine() = default;
+
+    // Opens the port the mode string names, closing any port open before.
+    virtual OpenOutcome OPENCOM(const QByteArray &modeString) = 0;
+    virtual void CLOSECOM() = 0;
+
+    // Output lines: 0 off, 1 on.
+    virtual void DTR(qint16 level) = 0;
+    virtual void RTS(qint16 level) = 0;
+
+    // The oldest received byte not yet taken, 0 to 255; -1 when none waits.
+    virtual qint16 READBYTE() = 0;
+    virtual void SENDSTRING(const QByteArray &text) = 0;
+
+    // Input lines: 1 while the line is active.
+    virtual qint16 CTS() = 0;
+    virtual qint16 DSR() = 0;
+    virtual qint16 DCD() = 0;
+    virtual qint16 RI() = 0;
+};

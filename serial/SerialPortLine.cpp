@@ -1,0 +1,117 @@
+#include "SerialPortLine.h"
+
+#include "ModeString.h"
+#include "Reasons.h"
+#include "Windows1250.h"
+
+#ifdef Q_OS_UNIX
+#include <QFile>
+#include <unistd.h>
+#endif
+
+namespace {
+
+bool mayReadAndWrite([[maybe_unused]] const QString &portName)
+{
+#ifdef Q_OS_UNIX
+    // QSerialPort looks a bare name up in /dev.
+    const QString path
+        = portName.startsWith(QLatin1Char('/')) ? portName : QStringLiteral("/dev/") + portName;
+    return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
+#else
+    // Windows says "access denied" for a port that another program holds.
+    return true;
+#endif
+}
+
+} // namespace
+
+OpenOutcome SerialPortLine::OPENCOM(const QByteArray &modeString)
+{
+    CLOSECOM();
+    const ParsedModeString parsed = parseModeString(Windows1250::decode(modeString));
+    if (!parsed.wrongField.isEmpty())
+        return {false, QStringLiteral("neplatné parametry: %1").arg(parsed.wrongField)};
+
+    const PortSettings &settings = parsed.settings;
+    port.setPortName(settings.portName);
+    port.setBaudRate(settings.baudRate);
+    port.setParity(settings.parity);
+    port.setDataBits(settings.dataBits);
+    port.setStopBits(settings.stopBits);
+    port.setFlowControl(settings.flowControl);
+    if (port.open(QIODevice::ReadWrite))
+        return {true, {}};
+
+    const QString reason = portOpenFailureReason(
+        port.error(), mayReadAndWrite(settings.portName), port.errorString());
+    port.clearError();
+    return {false, reason};
+}
+
+void SerialPortLine::CLOSECOM()
+{
+    if (!port.isOpen())
+        return;
+    // Hand what is still queued to the driver without waiting for it.
+    port.flush();
+    port.close();
+    port.clearError();
+}
+
+void SerialPortLine::DTR(qint16 level)
+{
+    if (port.isOpen())
+        port.setDataTerminalReady(level != 0);
+    port.clearError();
+}
+
+void SerialPortLine::RTS(qint16 level)
+{
+    if (port.isOpen())
+        port.setRequestToSend(level != 0);
+    port.clearError();
+}
+
+qint16 SerialPortLine::READBYTE()
+{
+    char byte = 0;
+    if (!port.isOpen() || !port.getChar(&byte))
+        return -1;
+    return static_cast<unsigned char>(byte);
+}
+
+void SerialPortLine::SENDSTRING(const QByteArray &text)
+{
+    if (port.isOpen())
+        port.write(text);
+}
+
+qint16 SerialPortLine::inputLine(QSerialPort::PinoutSignal line)
+{
+    if (!port.isOpen())
+        return 0;
+    const QSerialPort::PinoutSignals lines = port.pinoutSignals();
+    port.clearError();
+    return lines.testFlag(line) ? 1 : 0;
+}
+
+qint16 SerialPortLine::CTS()
+{
+    return inputLine(QSerialPort::ClearToSendSignal);
+}
+
+qint16 SerialPortLine::DSR()
+{
+    return inputLine(QSerialPort::DataSetReadySignal);
+}
+
+qint16 SerialPortLine::DCD()
+{
+    return inputLine(QSerialPort::DataCarrierDetectSignal);
+}
+
+qint16 SerialPortLine::RI()
+{
+    return inputLine(QSerialPort::RingIndicatorSignal);
+}

@@ -1,0 +1,67 @@
+#include "Application.h"
+
+#include "MessageBox.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
+
+namespace {
+
+void endAfterMessage(int number, const QString &text)
+{
+    showMessageBox(nullptr, QStringLiteral("Chyba programu"),
+        QStringLiteral("Chyba %1: %2\nProgram bude ukončen.").arg(number).arg(text));
+    QCoreApplication::exit(number);
+}
+
+} // namespace
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::bad_alloc &) {
+        endAfterMessage(7, QStringLiteral("nedostatek paměti"));
+    } catch (const std::exception &error) {
+        endAfterMessage(
+            51, QStringLiteral("vnitřní chyba (%1)").arg(QString::fromLocal8Bit(error.what())));
+    } catch (...) {
+        endAfterMessage(51, QStringLiteral("vnitřní chyba"));
+    }
+    return false;
+}
+
+namespace {
+
+QtMessageHandler qtMessageHandler = nullptr;
+
+[[noreturn]] void exitForMissingDisplay()
+{
+    std::fputs("comterm: there is no display to show the window on (is DISPLAY set?)\n", stderr);
+    std::_Exit(EXIT_FAILURE);
+}
+
+void briefMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    // Qt first warns that it could not connect, then fails fatally.
+    if (context.category && qstrcmp(context.category, "qt.qpa.xcb") == 0
+        && message.contains(QLatin1String("could not connect to display")))
+        return;
+    if (type == QtFatalMsg && message.contains(QLatin1String("platform plugin")))
+        exitForMissingDisplay();
+    qtMessageHandler(type, context, message);
+}
+
+} // namespace
+
+void exitBrieflyWithoutDisplay()
+{
+#ifdef Q_OS_LINUX
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        exitForMissingDisplay();
+#endif
+    qtMessageHandler = qInstallMessageHandler(briefMessageHandler);
+}

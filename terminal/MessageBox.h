@@ -1,0 +1,15 @@
+// Every modal box of the program goes through showMessageBox, so that tests
+// can answer it instead of stalling on it.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+using MessageBoxFunction
+    = std::function<void(QWidget *parent, const QString &title, const QString &text)>;
+
+void showMessageBox(QWidget *parent, const QString &title, const QString &text);
+void replaceMessageBox(MessageBoxFunction replacement);

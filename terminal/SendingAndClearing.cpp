@@ -1,0 +1,29 @@
+// Sending the send box's whole text, and emptying the boxes.
+#include "Terminal.h"
+
+#include "serial/SerialLine.h"
+#include "serial/Windows1250.h"
+
+#include <QPlainTextEdit>
+
+// Nothing is added and nothing echoed; the box keeps its text for another send.
+void Terminal::Command4_Click()
+{
+    line.SENDSTRING(Windows1250::encode(wholeText(Text4)));
+}
+
+void Terminal::Command6_Click()
+{
+    Text4->clear();
+}
+
+void Terminal::Command7_Click()
+{
+    Text5->clear();
+}
+
+void Terminal::Command2_Click()
+{
+    Text4->clear();
+    Text5->clear();
+}

@@ -1,0 +1,84 @@
+// The terminal's one window.
+//
+// The controls keep their design names (Text1, Command8, Check3, Timer1)
+// as object names, and each event has one short handler named after its
+// control and event. The controls' texts and marks are the whole state of
+// the terminal; the serial line, handed in by the caller, owns the port.
+//
+//   Text1  mode string         Text2  status line (read-only)
+//   Text4  send box            Text5  receive box (read-only)
+//   Check1 DTR, Check2 RTS     Check3..Check6  CTS, DSR, DCD, RI lamps
+//   Timer1 polls the line every 100 ms for the whole life of the window
+#pragma once
+
+#include <QTime>
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QTimer;
+class SerialLine;
+
+class Terminal : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Terminal(SerialLine &line, QWidget *parent = nullptr);
+
+    // The clock that stamps saved records; tests set a fixed time.
+    std::function<QTime()> timeOfDay = &QTime::currentTime;
+
+protected:
+    void closeEvent(QCloseEvent *event) override; // the window's Unload
+
+private slots:
+    // Port commands
+    void Command8_Click(); // "OTEVŘÍT COM"
+    void Command9_Click(); // "ZAVŘÍT COM"
+    void Command1_Click(); // "NOVÉ PARAMETRY COM"
+    void Check1_Click(); // DTR
+    void Check2_Click(); // RTS
+    void Command3_Click(); // "UKONČENÍ PROGRAMU"
+
+    // Receive poller and lamps
+    void Timer1_Timer();
+
+    // Sending and clearing
+    void Command4_Click(); // "ODESLAT ZÁPIS TEXT"
+    void Command6_Click(); // "smazat zápis text"
+    void Command7_Click(); // "smazat čtení text"
+    void Command2_Click(); // "smazat vše"
+
+    // Saving the log
+    void Command10_Click(); // "uložit zápis/čtení"
+
+private:
+    void buildControls();
+    void connectHandlers();
+    void dropOutputLines();
+    QString drainReceivedText();
+    void appendToReceiveBox(const QString &text);
+    void showInputLines();
+
+    // A multi-line box's whole text, with its line breaks as CR LF.
+    static QString wholeText(const QPlainTextEdit *box);
+
+    SerialLine &line;
+
+    QLineEdit *Text1 = nullptr;
+    QLineEdit *Text2 = nullptr;
+    QPlainTextEdit *Text4 = nullptr;
+    QPlainTextEdit *Text5 = nullptr;
+    QCheckBox *Check1 = nullptr;
+    QCheckBox *Check2 = nullptr;
+    QCheckBox *Check3 = nullptr;
+    QCheckBox *Check4 = nullptr;
+    QCheckBox *Check5 = nullptr;
+    QCheckBox *Check6 = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    qint16 ReceivedCode = 0; // the latest READBYTE result
+};

@@ -1,0 +1,216 @@
+// Building the window: its controls come from one table that can be held
+// against the design, in twips and points.
+#include "Terminal.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QTimer>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+enum class Kind { Button, CheckBox, Label, TextBox, MultiLineBox };
+
+enum Property { None = 0, ReadOnly = 1 };
+
+struct Control {
+    const char *name;
+    Kind kind;
+    const char *caption; // UTF-8
+    int left, top, width, height; // twips
+    double fontPoints; // 0: the platform's default font family at 8.25 pt
+    int tabIndex;
+    int properties = None;
+};
+
+// In the order the window declares them.
+const Control controls[] = {
+    {"Text2", Kind::TextBox, "", 4200, 2400, 2775, 315, 8.25, 22, ReadOnly},
+    {"Command4", Kind::Button, "ODESLAT ZÁPIS TEXT", 120, 1920, 1455, 615, 8.25, 20},
+    {"Command10", Kind::Button, "uložit zápis/čtení", 4320, 1080, 975, 615, 0, 19},
+    {"Command9", Kind::Button, "ZAVŘÍT COM", 6960, 1080, 855, 615, 8.25, 18},
+    {"Command8", Kind::Button, "OTEVŘÍT COM", 5640, 1080, 975, 615, 8.25, 17},
+    {"Command7", Kind::Button, "smazat čtení text", 2880, 1080, 1095, 615, 8.25, 16},
+    {"Command6", Kind::Button, "smazat zápis text", 1440, 1080, 1095, 615, 8.25, 15},
+    {"Command3", Kind::Button, "UKONČENÍ PROGRAMU", 120, 240, 1215, 615, 8.25, 13},
+    {"Command2", Kind::Button, "smazat vše", 120, 1080, 975, 615, 8.25, 12},
+    {"Check6", Kind::CheckBox, "RI", 7320, 1920, 495, 210, 8.25, 11},
+    {"Check5", Kind::CheckBox, "DCD", 6240, 1920, 615, 210, 8.25, 10},
+    {"Check4", Kind::CheckBox, "DSR", 5160, 1920, 615, 255, 8.25, 9},
+    {"Check3", Kind::CheckBox, "CTS", 4080, 1920, 615, 210, 8.25, 8},
+    {"Check2", Kind::CheckBox, "RTS", 3000, 1920, 615, 195, 8.25, 7},
+    {"Check1", Kind::CheckBox, "DTR", 1920, 1920, 615, 195, 8.25, 6},
+    {"Command1", Kind::Button, "NOVÉ PARAMETRY COM", 5520, 360, 2175, 495, 8.25, 5},
+    {"Text5", Kind::MultiLineBox, "", 120, 4800, 7695, 2295, 9.75, 4, ReadOnly},
+    {"Text4", Kind::MultiLineBox, "", 120, 3000, 7695, 1215, 9.75, 3},
+    {"Text1", Kind::TextBox, "COM1:9600,N,8,1", 2040, 480, 3015, 375, 12, 0},
+    {"Label1", Kind::Label, "sériový port \"com\"", 2520, 2400, 1575, 255, 9.75, 21},
+    {"Label6", Kind::Label, "NAVOLENÝ SÉRIOVÝ PORT \" COM \"", 2280, 240, 2655, 255, 8.25, 14},
+    {"Label5", Kind::Label, "ČTENÍ TEXT", 240, 4560, 855, 255, 8.25, 2},
+    {"Label4", Kind::Label, "ZÁPIS TEXT", 360, 2760, 975, 255, 8.25, 1},
+};
+
+constexpr int clientWidth = 7995;
+constexpr int clientHeight = 7260;
+constexpr int designLeft = 2085;
+constexpr int designTop = 1020;
+
+// Geometry is laid out in device-independent pixels at 15 twips a pixel,
+// so HiDPI scaling keeps the proportions.
+constexpr int pixels(int twips)
+{
+    return twips / 15;
+}
+
+// Fonts are sized in pixels at 96 dots per inch, so that text and geometry
+// scale together whatever DPI the display reports. A control without a font
+// of its own keeps the platform's family at the size the design assumed.
+QFont designFont(double points)
+{
+    QFont font = points > 0 ? QFont(QStringLiteral("Arial")) : QFont();
+    font.setWeight(QFont::Normal);
+    font.setPixelSize(qRound((points > 0 ? points : 8.25) * 96 / 72));
+    return font;
+}
+
+// Labels and check boxes grow to the right where their caption is wider
+// than the design allowed for it, so no caption is cut off.
+void widenToCaption(QWidget *control)
+{
+    control->resize(std::max(control->width(), control->sizeHint().width()), control->height());
+}
+
+// A push button whose caption wraps word by word, centred, when it is
+// wider than the button; QPushButton itself never wraps.
+class WrappingButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        painter.drawControl(QStyle::CE_PushButton, option);
+        painter.drawItemText(rect().adjusted(2, 2, -2, -2), Qt::AlignCenter | Qt::TextWordWrap,
+            palette(), isEnabled(), text(), QPalette::ButtonText);
+    }
+};
+
+QWidget *createControl(const Control &control, QWidget *window)
+{
+    const QString caption = QString::fromUtf8(control.caption);
+    const bool readOnly = control.properties & ReadOnly;
+    switch (control.kind) {
+    case Kind::Button:
+        return new WrappingButton(caption, window);
+    case Kind::CheckBox:
+        return new QCheckBox(caption, window);
+    case Kind::Label:
+        return new QLabel(caption, window);
+    case Kind::TextBox: {
+        auto *box = new QLineEdit(caption, window);
+        box->setReadOnly(readOnly);
+        return box;
+    }
+    case Kind::MultiLineBox: {
+        auto *box = new QPlainTextEdit(caption, window);
+        box->setReadOnly(readOnly);
+        box->setLineWrapMode(QPlainTextEdit::NoWrap);
+        box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        box->setTabChangesFocus(true);
+        return box;
+    }
+    }
+    Q_UNREACHABLE();
+}
+
+} // namespace
+
+void Terminal::buildControls()
+{
+    setWindowTitle(QStringLiteral("Sériový terminál"));
+    setGeometry(pixels(designLeft), pixels(designTop), pixels(clientWidth), pixels(clientHeight));
+
+    std::vector<std::pair<int, QWidget *>> tabOrder;
+    for (const Control &control : controls) {
+        QWidget *widget = createControl(control, this);
+        widget->setObjectName(QLatin1String(control.name));
+        widget->setGeometry(pixels(control.left), pixels(control.top), pixels(control.width),
+            pixels(control.height));
+        widget->setFont(designFont(control.fontPoints));
+        if (control.kind == Kind::Label || control.kind == Kind::CheckBox)
+            widenToCaption(widget);
+        if (control.kind != Kind::Label)
+            tabOrder.emplace_back(control.tabIndex, widget);
+    }
+    std::sort(tabOrder.begin(), tabOrder.end());
+    for (size_t i = 1; i < tabOrder.size(); ++i)
+        setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+
+    Text1 = findChild<QLineEdit *>(QStringLiteral("Text1"));
+    Text2 = findChild<QLineEdit *>(QStringLiteral("Text2"));
+    Text4 = findChild<QPlainTextEdit *>(QStringLiteral("Text4"));
+    Text5 = findChild<QPlainTextEdit *>(QStringLiteral("Text5"));
+    Check1 = findChild<QCheckBox *>(QStringLiteral("Check1"));
+    Check2 = findChild<QCheckBox *>(QStringLiteral("Check2"));
+    Check3 = findChild<QCheckBox *>(QStringLiteral("Check3"));
+    Check4 = findChild<QCheckBox *>(QStringLiteral("Check4"));
+    Check5 = findChild<QCheckBox *>(QStringLiteral("Check5"));
+    Check6 = findChild<QCheckBox *>(QStringLiteral("Check6"));
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+}
+
+void Terminal::connectHandlers()
+{
+    const auto button
+        = [this](const char *name) { return findChild<QPushButton *>(QLatin1String(name)); };
+    connect(button("Command8"), &QPushButton::clicked, this, &Terminal::Command8_Click);
+    connect(button("Command9"), &QPushButton::clicked, this, &Terminal::Command9_Click);
+    connect(button("Command1"), &QPushButton::clicked, this, &Terminal::Command1_Click);
+    connect(button("Command3"), &QPushButton::clicked, this, &Terminal::Command3_Click);
+    connect(button("Command4"), &QPushButton::clicked, this, &Terminal::Command4_Click);
+    connect(button("Command6"), &QPushButton::clicked, this, &Terminal::Command6_Click);
+    connect(button("Command7"), &QPushButton::clicked, this, &Terminal::Command7_Click);
+    connect(button("Command2"), &QPushButton::clicked, this, &Terminal::Command2_Click);
+    connect(button("Command10"), &QPushButton::clicked, this, &Terminal::Command10_Click);
+    connect(Timer1, &QTimer::timeout, this, &Terminal::Timer1_Timer);
+    // A check box's Click runs on every change of its state, also one made
+    // by a handler, and not when it is set to the state it already has.
+    connect(Check1, &QCheckBox::stateChanged, this, &Terminal::Check1_Click);
+    connect(Check2, &QCheckBox::stateChanged, this, &Terminal::Check2_Click);
+}
+
+QString Terminal::wholeText(const QPlainTextEdit *box)
+{
+    // The raw text: the plain-text view would turn no-break spaces into
+    // blanks. Blocks end in paragraph separators; Shift+Enter makes a line
+    // separator. Both are line breaks to the operator.
+    QString text = box->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
+    text.replace(QChar::LineSeparator, QLatin1String("\r\n"));
+    return text;
+}
+
+Terminal::Terminal(SerialLine &serialLine, QWidget *parent)
+    : QWidget(parent)
+    , line(serialLine)
+{
+    buildControls();
+    connectHandlers();
+    Text1->setFocus();
+    Timer1->start();
+}

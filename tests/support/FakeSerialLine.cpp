@@ -1,0 +1,58 @@
+#include "FakeSerialLine.h"
+
+OpenOutcome FakeSerialLine::OPENCOM(const QByteArray &modeString)
+{
+    calls << QStringLiteral("OPENCOM ") + QString::fromLatin1(modeString);
+    return openOutcome;
+}
+
+void FakeSerialLine::CLOSECOM()
+{
+    calls << QStringLiteral("CLOSECOM");
+}
+
+void FakeSerialLine::DTR(qint16 level)
+{
+    calls << QStringLiteral("DTR %1").arg(level);
+}
+
+void FakeSerialLine::RTS(qint16 level)
+{
+    calls << QStringLiteral("RTS %1").arg(level);
+}
+
+qint16 FakeSerialLine::READBYTE()
+{
+    calls << QStringLiteral("READBYTE");
+    return received.isEmpty() ? -1 : received.takeFirst();
+}
+
+void FakeSerialLine::SENDSTRING(const QByteArray &text)
+{
+    calls << QStringLiteral("SENDSTRING");
+    sent << text;
+}
+
+qint16 FakeSerialLine::CTS()
+{
+    calls << QStringLiteral("CTS");
+    return cts;
+}
+
+qint16 FakeSerialLine::DSR()
+{
+    calls << QStringLiteral("DSR");
+    return dsr;
+}
+
+qint16 FakeSerialLine::DCD()
+{
+    calls << QStringLiteral("DCD");
+    return dcd;
+}
+
+qint16 FakeSerialLine::RI()
+{
+    calls << QStringLiteral("RI");
+    return ri;
+}

@@ -1,0 +1,31 @@
+// A serial line that records every call, with its argument, in order, and
+// answers from a script.
+#pragma once
+
+#include "serial/SerialLine.h"
+
+#include <QList>
+#include <QStringList>
+
+class FakeSerialLine : public SerialLine {
+public:
+    OpenOutcome OPENCOM(const QByteArray &modeString) override;
+    void CLOSECOM() override;
+    void DTR(qint16 level) override;
+    void RTS(qint16 level) override;
+    qint16 READBYTE() override;
+    void SENDSTRING(const QByteArray &text) override;
+    qint16 CTS() override;
+    qint16 DSR() override;
+    qint16 DCD() override;
+    qint16 RI() override;
+
+    // The record: "OPENCOM <mode string>", "DTR 0", "READBYTE", ...
+    QStringList calls;
+    QList<QByteArray> sent; // SENDSTRING's arguments, byte for byte
+
+    // The script.
+    OpenOutcome openOutcome{true, {}};
+    QList<qint16> received; // READBYTE answers these in order, then -1
+    qint16 cts = 0, dsr = 0, dcd = 0, ri = 0;
+};

@@ -1,0 +1,69 @@
+#include "PtyPair.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+PtyPair::PtyPair()
+{
+    char name[256] = {};
+    if (::openpty(&controller, &port, name, nullptr, nullptr) != 0) {
+        controller = port = -1;
+        return;
+    }
+    // Raw, so bytes pass unchanged both ways.
+    termios settings{};
+    ::tcgetattr(port, &settings);
+    ::cfmakeraw(&settings);
+    ::tcsetattr(port, TCSANOW, &settings);
+    ::fcntl(controller, F_SETFL, ::fcntl(controller, F_GETFL) | O_NONBLOCK);
+    path = QString::fromLocal8Bit(name);
+}
+
+PtyPair::~PtyPair()
+{
+    if (port >= 0)
+        ::close(port);
+    if (controller >= 0)
+        ::close(controller);
+}
+
+void PtyPair::writeAsDevice(const QByteArray &bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(controller, bytes.constData() + written, bytes.size() - written);
+        if (n > 0) {
+            written += n;
+        } else {
+            // The program drains its end from the event loop.
+            QCoreApplication::processEvents();
+            pollfd ready{controller, POLLOUT, 0};
+            ::poll(&ready, 1, 10);
+        }
+    }
+}
+
+QByteArray PtyPair::readAsDevice(qsizetype count, int timeoutMs)
+{
+    QByteArray bytes;
+    QDeadlineTimer deadline(timeoutMs);
+    char buffer[4096];
+    while (bytes.size() < count && !deadline.hasExpired()) {
+        const ssize_t n = ::read(controller, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, n);
+        } else {
+            // The program writes its queue out from the event loop.
+            QCoreApplication::processEvents();
+            pollfd ready{controller, POLLIN, 0};
+            ::poll(&ready, 1, 10);
+        }
+    }
+    return bytes;
+}

@@ -1,0 +1,75 @@
+#include "terminal/Application.h"
+#include "terminal/MessageBox.h"
+
+#include <QTest>
+#include <QTimer>
+
+#include <new>
+#include <stdexcept>
+
+namespace {
+
+class FailingObject : public QObject {
+public:
+    explicit FailingObject(std::exception_ptr error)
+        : error(error)
+    {
+    }
+
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::User)
+            std::rethrow_exception(error);
+        return QObject::event(event);
+    }
+
+private:
+    std::exception_ptr error;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(std::exception_ptr)
+
+class ApplicationTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void shouldEndAfterOneNumberedMessage_data();
+    void shouldEndAfterOneNumberedMessage();
+};
+
+void ApplicationTest::shouldEndAfterOneNumberedMessage_data()
+{
+    QTest::addColumn<std::exception_ptr>("error");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("out of memory") << std::make_exception_ptr(std::bad_alloc()) << 7
+                                   << "Chyba 7: nedostatek paměti\nProgram bude ukončen.";
+    QTest::newRow("other error") << std::make_exception_ptr(std::runtime_error("boom")) << 51
+                                 << "Chyba 51: vnitřní chyba (boom)\nProgram bude ukončen.";
+}
+
+void ApplicationTest::shouldEndAfterOneNumberedMessage()
+{
+    QFETCH(std::exception_ptr, error);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    QStringList messages;
+    replaceMessageBox([&](QWidget *, const QString &, const QString &text) { messages << text; });
+    FailingObject failing(error);
+    QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(-1); }); // only when nothing ended it
+    QCOMPARE(QCoreApplication::exec(), exitCode);
+    QCOMPARE(messages, QStringList{message});
+}
+
+int main(int argc, char *argv[])
+{
+    Application application(argc, argv);
+    ApplicationTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_application.moc"

@@ -1,0 +1,155 @@
+#include "FakeSerialLine.h"
+#include "terminal/Terminal.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Carries out one operator action on the window.
+void act(Terminal &window, const QString &action)
+{
+    const auto click
+        = [&](const char *button) { window.findChild<QPushButton *>(button)->click(); };
+    const auto mark = [&](const char *box, bool marked) {
+        window.findChild<QCheckBox *>(box)->setChecked(marked);
+    };
+    if (action == "open")
+        click("Command8");
+    else if (action == "close")
+        click("Command9");
+    else if (action == "new parameters")
+        click("Command1");
+    else if (action == "quit")
+        click("Command3");
+    else if (action == "close window")
+        window.close();
+    else if (action == "click DTR")
+        window.findChild<QCheckBox *>("Check1")->click();
+    else if (action == "mark DTR" || action == "unmark DTR")
+        mark("Check1", action.startsWith("mark"));
+    else if (action == "mark RTS")
+        mark("Check2", true);
+    else if (action.startsWith("type "))
+        window.findChild<QLineEdit *>("Text1")->setText(action.mid(5));
+    else
+        QFAIL(qPrintable("unknown action " + action));
+}
+
+const QStringList pollCalls{"READBYTE", "CTS", "DSR", "DCD", "RI"};
+
+} // namespace
+
+class PortCommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void shouldCallTheLineAndShowTheStatus_data();
+    void shouldCallTheLineAndShowTheStatus();
+    void shouldEndTheProgramWithoutUnloadingTwice();
+};
+
+void PortCommandsTest::shouldCallTheLineAndShowTheStatus_data()
+{
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QString>("openFailure"); // empty: OPENCOM succeeds
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("dtrMarked");
+    QTest::addColumn<bool>("rtsMarked");
+
+    const QString mode = "COM1:9600,N,8,1";
+    const QString open = "OPENCOM " + mode;
+    QTest::newRow("open") << QStringList{"open"} << "" << QStringList{open, "DTR 0", "RTS 0"}
+                          << mode + " : OTEVŘEN" << false << false;
+    QTest::newRow("open, close") << QStringList{"open",
+        "close"} << "" << QStringList{open, "DTR 0", "RTS 0", "DTR 0", "RTS 0", "CLOSECOM"}
+                                 << mode + " : ZAVŘEN" << false << false;
+    QTest::newRow("status repeats the edited mode string")
+        << QStringList{"open", "type COM3:19200", "close"} << ""
+        << QStringList{open, "DTR 0", "RTS 0", "DTR 0", "RTS 0", "CLOSECOM"}
+        << "COM3:19200 : ZAVŘEN" << false << false;
+    QTest::newRow("open fails") << QStringList{"open"} << "port nenalezen"
+                                << QStringList{open, "DTR 0", "RTS 0"}
+                                << mode + " : NEOTEVŘEN – port nenalezen" << false << false;
+    QTest::newRow("mode string goes out as single bytes")
+        << QStringList{"type /dev/čidlo", "open"} << ""
+        << QStringList{"OPENCOM /dev/\u00E8idlo", "DTR 0", "RTS 0"} << "/dev/čidlo : OTEVŘEN"
+        << false << false;
+    QTest::newRow("empty mode string is passed on")
+        << QStringList{"type ", "open"} << "neplatné parametry: port"
+        << QStringList{"OPENCOM ", "DTR 0", "RTS 0"} << " : NEOTEVŘEN – neplatné parametry: port"
+        << false << false;
+    QTest::newRow("mark and unmark DTR") << QStringList{"click DTR", "click DTR"} << ""
+                                         << QStringList{"DTR 1", "DTR 0"} << "" << false << false;
+    QTest::newRow("setting a box to its own state runs nothing")
+        << QStringList{"unmark DTR"} << "" << QStringList{} << "" << false << false;
+    QTest::newRow("open with DTR marked repeats DTR 0")
+        << QStringList{"click DTR", "open"} << ""
+        << QStringList{"DTR 1", open, "DTR 0", "DTR 0", "RTS 0"} << mode + " : OTEVŘEN" << false
+        << false;
+    QTest::newRow("close with both marked")
+        << QStringList{"mark DTR", "mark RTS", "close"} << ""
+        << QStringList{"DTR 1", "RTS 1", "DTR 0", "DTR 0", "RTS 0", "RTS 0", "CLOSECOM"}
+        << mode + " : ZAVŘEN" << false << false;
+    QTest::newRow("new parameters closes")
+        << QStringList{"open", "new parameters"} << ""
+        << QStringList{open, "DTR 0", "RTS 0", "DTR 0", "RTS 0", "CLOSECOM"} << mode + " : ZAVŘEN"
+        << false << false;
+    QTest::newRow("close with no port open")
+        << QStringList{"close"} << "" << QStringList{"DTR 0", "RTS 0", "CLOSECOM"}
+        << mode + " : ZAVŘEN" << false << false;
+    QTest::newRow("open twice") << QStringList{"open", "open"} << ""
+                                << QStringList{open, "DTR 0", "RTS 0", open, "DTR 0", "RTS 0"}
+                                << mode + " : OTEVŘEN" << false << false;
+    QTest::newRow("quit leaves the boxes as they are")
+        << QStringList{"click DTR", "quit"} << ""
+        << QStringList{"DTR 1", "DTR 0", "RTS 0", "CLOSECOM"} << "" << true << false;
+    QTest::newRow("closing the window")
+        << QStringList{"close window"} << "" << QStringList{"DTR 0", "RTS 0", "CLOSECOM"} << ""
+        << false << false;
+}
+
+void PortCommandsTest::shouldCallTheLineAndShowTheStatus()
+{
+    QFETCH(QStringList, actions);
+    QFETCH(QString, openFailure);
+    QFETCH(QStringList, calls);
+    QFETCH(QString, status);
+    QFETCH(bool, dtrMarked);
+    QFETCH(bool, rtsMarked);
+
+    FakeSerialLine line;
+    if (!openFailure.isEmpty())
+        line.openOutcome = {false, openFailure};
+    Terminal window(line);
+    for (const QString &action : actions)
+        act(window, action);
+
+    QCOMPARE(line.calls, calls);
+    QCOMPARE(window.findChild<QLineEdit *>("Text2")->text(), status);
+    QCOMPARE(window.findChild<QCheckBox *>("Check1")->isChecked(), dtrMarked);
+    QCOMPARE(window.findChild<QCheckBox *>("Check2")->isChecked(), rtsMarked);
+}
+
+// On the real path the quit button leaves the event loop and the window is
+// destroyed without being closed.
+void PortCommandsTest::shouldEndTheProgramWithoutUnloadingTwice()
+{
+    FakeSerialLine line;
+    {
+        Terminal window(line);
+        window.show();
+        QTimer::singleShot(250, window.findChild<QPushButton *>("Command3"), &QPushButton::click);
+        QCOMPARE(QCoreApplication::exec(), 0);
+    }
+    QStringList portCalls = line.calls;
+    portCalls.removeIf([](const QString &call) { return pollCalls.contains(call); });
+    QCOMPARE(portCalls, (QStringList{"DTR 0", "RTS 0", "CLOSECOM"}));
+}
+
+QTEST_MAIN(PortCommandsTest)
+#include "tst_portcommands.moc"

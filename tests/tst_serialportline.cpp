@@ -1,0 +1,175 @@
+#include "PtyPair.h"
+#include "serial/Reasons.h"
+#include "serial/SerialPortLine.h"
+
+#include <QTest>
+
+#include <termios.h>
+
+namespace {
+
+QByteArray modeString(const PtyPair &pty, const char *settings)
+{
+    return (pty.portPath() + QLatin1Char(':') + QLatin1String(settings)).toLatin1();
+}
+
+// Takes what the line holds, giving the event loop time to fill it.
+QByteArray readAll(SerialLine &line, qsizetype count)
+{
+    QByteArray bytes;
+    QDeadlineTimer deadline(5000);
+    while (bytes.size() < count && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        for (qint16 code = line.READBYTE(); code != -1; code = line.READBYTE())
+            bytes.append(char(code));
+    }
+    return bytes;
+}
+
+} // namespace
+
+class SerialPortLineTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void shouldOpenWithTheModeStringsSettings();
+    void shouldReportWhyItDidNotOpen();
+    void shouldReportAPortHeldElsewhereAsBusy();
+    void shouldPassBytesBothWays();
+    void shouldReopenAndCloseTwice();
+    void shouldAnswerQuietlyWithNoPortOpen();
+    void shouldExplainOpenFailures_data();
+    void shouldExplainOpenFailures();
+};
+
+void SerialPortLineTest::shouldOpenWithTheModeStringsSettings()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    SerialPortLine line;
+    const OpenOutcome outcome = line.OPENCOM(modeString(pty, "19200,E,7,2"));
+    QVERIFY2(outcome.opened, qPrintable(outcome.reason));
+
+    termios settings{};
+    QCOMPARE(::tcgetattr(pty.portDescriptor(), &settings), 0);
+    QCOMPARE(::cfgetospeed(&settings), speed_t(B19200));
+    QCOMPARE(::cfgetispeed(&settings), speed_t(B19200));
+    QVERIFY(settings.c_cflag & CSTOPB);
+
+    line.OPENCOM(modeString(pty, "96,N,8,1"));
+    QCOMPARE(::tcgetattr(pty.portDescriptor(), &settings), 0);
+    QCOMPARE(::cfgetospeed(&settings), speed_t(B9600));
+    QVERIFY(!(settings.c_cflag & CSTOPB));
+}
+
+void SerialPortLineTest::shouldReportWhyItDidNotOpen()
+{
+    SerialPortLine line;
+    QTemporaryDir directory;
+    const QByteArray missing = (directory.path() + QStringLiteral("/no-such-port:9600")).toLatin1();
+    QCOMPARE(line.OPENCOM(missing).reason, QStringLiteral("port nenalezen"));
+    QCOMPARE(line.OPENCOM(missing).opened, false);
+
+    PtyPair pty;
+    const OpenOutcome badParity = line.OPENCOM(modeString(pty, "9600,Q,8,1"));
+    QCOMPARE(badParity.opened, false);
+    QCOMPARE(badParity.reason, QStringLiteral("neplatné parametry: parita"));
+    // Nothing was opened: the device end hears nothing of a send.
+    line.SENDSTRING("x");
+    QCOMPARE(pty.readAsDevice(1, 200), QByteArray());
+}
+
+void SerialPortLineTest::shouldReportAPortHeldElsewhereAsBusy()
+{
+    PtyPair pty;
+    SerialPortLine first;
+    SerialPortLine second;
+    QVERIFY(first.OPENCOM(modeString(pty, "9600")).opened);
+    const OpenOutcome outcome = second.OPENCOM(modeString(pty, "9600"));
+    QCOMPARE(outcome.opened, false);
+    QCOMPARE(outcome.reason, QStringLiteral("port je obsazen"));
+    first.CLOSECOM();
+    QVERIFY(second.OPENCOM(modeString(pty, "9600")).opened);
+}
+
+void SerialPortLineTest::shouldPassBytesBothWays()
+{
+    PtyPair pty;
+    SerialPortLine line;
+    QVERIFY(line.OPENCOM(modeString(pty, "115200")).opened);
+
+    QByteArray everyByte;
+    for (int byte = 0; byte < 256; ++byte)
+        everyByte.append(char(byte));
+    pty.writeAsDevice(everyByte);
+    QCOMPARE(readAll(line, everyByte.size()), everyByte);
+    QCOMPARE(line.READBYTE(), qint16(-1));
+
+    line.SENDSTRING(everyByte);
+    QCOMPARE(pty.readAsDevice(everyByte.size()), everyByte);
+}
+
+void SerialPortLineTest::shouldReopenAndCloseTwice()
+{
+    PtyPair pty;
+    SerialPortLine line;
+    QVERIFY(line.OPENCOM(modeString(pty, "9600")).opened);
+    QVERIFY(line.OPENCOM(modeString(pty, "19200")).opened);
+    pty.writeAsDevice("after reopen");
+    QCOMPARE(readAll(line, 12), QByteArray("after reopen"));
+
+    line.CLOSECOM();
+    line.CLOSECOM();
+    pty.writeAsDevice("late");
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCOMPARE(line.READBYTE(), qint16(-1));
+    QVERIFY(line.OPENCOM(modeString(pty, "9600")).opened);
+}
+
+void SerialPortLineTest::shouldAnswerQuietlyWithNoPortOpen()
+{
+    SerialPortLine line;
+    line.CLOSECOM();
+    line.DTR(1);
+    line.RTS(1);
+    line.SENDSTRING("nowhere");
+    QCOMPARE(line.READBYTE(), qint16(-1));
+    QCOMPARE(line.CTS(), qint16(0));
+    QCOMPARE(line.DSR(), qint16(0));
+    QCOMPARE(line.DCD(), qint16(0));
+    QCOMPARE(line.RI(), qint16(0));
+
+    // A pseudo-terminal has no modem lines: they read 0 and setting them is harmless.
+    PtyPair pty;
+    QVERIFY(line.OPENCOM(modeString(pty, "9600")).opened);
+    line.DTR(1);
+    line.RTS(1);
+    QCOMPARE(line.CTS(), qint16(0));
+    QCOMPARE(line.RI(), qint16(0));
+    line.SENDSTRING("still open");
+    QCOMPARE(pty.readAsDevice(10), QByteArray("still open"));
+}
+
+void SerialPortLineTest::shouldExplainOpenFailures_data()
+{
+    QTest::addColumn<QSerialPort::SerialPortError>("error");
+    QTest::addColumn<bool>("accessible");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("not found") << QSerialPort::DeviceNotFoundError << true << "port nenalezen";
+    QTest::newRow("no rights") << QSerialPort::PermissionError << false << "přístup odepřen";
+    QTest::newRow("held elsewhere") << QSerialPort::PermissionError << true << "port je obsazen";
+    QTest::newRow("anything else")
+        << QSerialPort::UnsupportedOperationError << true << "system text";
+}
+
+void SerialPortLineTest::shouldExplainOpenFailures()
+{
+    QFETCH(QSerialPort::SerialPortError, error);
+    QFETCH(bool, accessible);
+    QFETCH(QString, reason);
+    QCOMPARE(portOpenFailureReason(error, accessible, QStringLiteral("system text")), reason);
+}
+
+QTEST_GUILESS_MAIN(SerialPortLineTest)
+#include "tst_serialportline.moc"

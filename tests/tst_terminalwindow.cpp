@@ -1,0 +1,158 @@
+#include "FakeSerialLine.h"
+#include "terminal/Terminal.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+class TerminalWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void shouldStartWithDesignValues();
+    void shouldTabThroughControlsByTabIndex();
+    void shouldSizeFontsAtNinetySixDotsPerInch_data();
+    void shouldSizeFontsAtNinetySixDotsPerInch();
+    void shouldShowWholeCaptions();
+    void shouldKeepEveryControlInPlaceOnResize();
+    void shouldRefuseTypingInReadOnlyBoxes();
+
+private:
+    FakeSerialLine line;
+};
+
+void TerminalWindowTest::shouldStartWithDesignValues()
+{
+    Terminal window(line);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QCOMPARE(window.size(), QSize(533, 484));
+    QVERIFY(!window.windowTitle().isEmpty());
+    auto *modeString = window.findChild<QLineEdit *>("Text1");
+    QCOMPARE(modeString->text(), QStringLiteral("COM1:9600,N,8,1"));
+    QCOMPARE(QApplication::focusWidget(), modeString);
+    QCOMPARE(window.findChild<QLineEdit *>("Text2")->text(), QString());
+    QCOMPARE(window.findChild<QPlainTextEdit *>("Text4")->toPlainText(), QString());
+    QCOMPARE(window.findChild<QPlainTextEdit *>("Text5")->toPlainText(), QString());
+    const QList<QCheckBox *> boxes = window.findChildren<QCheckBox *>();
+    QCOMPARE(boxes.size(), 6);
+    for (const QCheckBox *box : boxes)
+        QVERIFY2(!box->isChecked(), qPrintable(box->objectName()));
+
+    auto *timer = window.findChild<QTimer *>("Timer1");
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 100);
+    // The first poll comes about 100 ms after start, port open or not.
+    QTRY_VERIFY_WITH_TIMEOUT(line.calls.contains("READBYTE"), 2000);
+}
+
+void TerminalWindowTest::shouldTabThroughControlsByTabIndex()
+{
+    Terminal window(line);
+    const QStringList expected{"Text1", "Text4", "Text5", "Command1", "Check1", "Check2", "Check3",
+        "Check4", "Check5", "Check6", "Command2", "Command3", "Command6", "Command7", "Command8",
+        "Command9", "Command10", "Command4", "Text2"};
+    QStringList order;
+    QWidget *widget = window.findChild<QWidget *>("Text1");
+    for (int i = 0; i < expected.size(); ++i) {
+        order << widget->objectName();
+        widget = widget->nextInFocusChain();
+        while (!widget->objectName().startsWith("Text") && !widget->objectName().startsWith("C"))
+            widget = widget->nextInFocusChain(); // inner parts of the text boxes
+    }
+    QCOMPARE(order, expected);
+    QCOMPARE(window.findChild<QLabel *>("Label1")->focusPolicy(), Qt::NoFocus);
+}
+
+void TerminalWindowTest::shouldSizeFontsAtNinetySixDotsPerInch_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("pixelSize");
+
+    QTest::newRow("8.25 pt") << "Command3" << 11;
+    QTest::newRow("9.75 pt") << "Text4" << 13;
+    QTest::newRow("12 pt") << "Text1" << 16;
+    QTest::newRow("label") << "Label1" << 13;
+}
+
+void TerminalWindowTest::shouldSizeFontsAtNinetySixDotsPerInch()
+{
+    QFETCH(QString, control);
+    QFETCH(int, pixelSize);
+    Terminal window(line);
+    const QFont font = window.findChild<QWidget *>(control)->font();
+    QCOMPARE(font.pixelSize(), pixelSize);
+    QCOMPARE(font.family(), QStringLiteral("Arial"));
+    QCOMPARE(font.weight(), QFont::Normal);
+    const QFont ownless = window.findChild<QWidget *>("Command10")->font();
+    QCOMPARE(ownless.family(), QApplication::font().family());
+    QCOMPARE(ownless.pixelSize(), 11);
+}
+
+void TerminalWindowTest::shouldShowWholeCaptions()
+{
+    Terminal window(line);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (const QLabel *label : window.findChildren<QLabel *>()) {
+        const QFontMetrics metrics(label->font());
+        QVERIFY2(metrics.horizontalAdvance(label->text()) <= label->contentsRect().width(),
+            qPrintable(label->objectName()));
+    }
+    for (const QCheckBox *box : window.findChildren<QCheckBox *>())
+        QVERIFY2(box->sizeHint().width() <= box->width(), qPrintable(box->objectName()));
+    for (const QPushButton *button : window.findChildren<QPushButton *>()) {
+        const QRect inside = button->rect().adjusted(2, 2, -2, -2);
+        const QRect text = button->fontMetrics().boundingRect(
+            inside, Qt::AlignCenter | Qt::TextWordWrap, button->text());
+        QVERIFY2(inside.contains(text), qPrintable(button->objectName()));
+        for (const QString &word : button->text().split(' '))
+            QVERIFY2(button->fontMetrics().horizontalAdvance(word) <= inside.width(),
+                qPrintable(button->objectName() + ": " + word));
+    }
+}
+
+void TerminalWindowTest::shouldKeepEveryControlInPlaceOnResize()
+{
+    Terminal window(line);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QMap<QString, QRect> before;
+    for (const QWidget *control : window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        before.insert(control->objectName(), control->geometry());
+    QCOMPARE(before.size(), 23);
+    QCOMPARE(before.value("Text5"), QRect(8, 320, 513, 153));
+
+    for (const QSize size : {QSize(900, 700), QSize(200, 150)}) {
+        window.resize(size);
+        QCoreApplication::processEvents();
+        for (const QWidget *control : window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            QCOMPARE(control->geometry(), before.value(control->objectName()));
+    }
+}
+
+void TerminalWindowTest::shouldRefuseTypingInReadOnlyBoxes()
+{
+    Terminal window(line);
+    auto *status = window.findChild<QLineEdit *>("Text2");
+    auto *receive = window.findChild<QPlainTextEdit *>("Text5");
+    auto *send = window.findChild<QPlainTextEdit *>("Text4");
+    QTest::keyClicks(status, "typed");
+    QTest::keyClicks(receive, "typed");
+    QTest::keyClicks(send, "AT");
+    QTest::keyClick(send, Qt::Key_Return);
+    QTest::keyClicks(send, "ATZ");
+    QCOMPARE(status->text(), QString());
+    QCOMPARE(receive->toPlainText(), QString());
+    QCOMPARE(send->toPlainText(), QStringLiteral("AT\nATZ"));
+    QVERIFY(receive->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn);
+    QCOMPARE(send->lineWrapMode(), QPlainTextEdit::NoWrap);
+}
+
+QTEST_MAIN(TerminalWindowTest)
+#include "tst_terminalwindow.moc"
