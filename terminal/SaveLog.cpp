@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 
 #include <cerrno>
+#include <cstring>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -43,19 +44,30 @@ int syncToDisk(QFile &file)
     return synced || errno == EINVAL ? 0 : errno;
 }
 
+// A short write leaves Qt without an error of its own; the C library still
+// knows why it stopped.
+QString failureReason(int error, const QFile &file)
+{
+    return fileFailureReason(error, error != 0 ? QString::fromLocal8Bit(std::strerror(error))
+                                               : file.errorString());
+}
+
 // Appends the bytes in one write and syncs them. On failure the file is
 // left as it was, with no partial record, and the reason is returned.
 QString appendToLog(const QByteArray &bytes)
 {
     QFile file(logFileName);
     const bool existed = file.exists();
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return fileFailureReason(errno, file.errorString());
+        return failureReason(errno, file);
     const qint64 sizeBefore = file.size();
-    const int error = file.write(bytes) == bytes.size() ? syncToDisk(file) : errno;
-    if (error == 0)
+    errno = 0;
+    const bool written = file.write(bytes) == bytes.size();
+    const int error = written ? syncToDisk(file) : errno;
+    if (written && error == 0)
         return {};
-    const QString reason = fileFailureReason(error, file.errorString());
+    const QString reason = failureReason(error, file);
     if (existed)
         file.resize(sizeBefore);
     else

@@ -1,0 +1,172 @@
+#include "FakeSerialLine.h"
+#include "terminal/Terminal.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+void tick(Terminal &window)
+{
+    QVERIFY(QMetaObject::invokeMethod(&window, "Timer1_Timer"));
+}
+
+QString receiveBox(Terminal &window)
+{
+    return window.findChild<QPlainTextEdit *>("Text5")->toPlainText();
+}
+
+// A device that never stops talking: the letters a to z over and over.
+class EndlessLine : public FakeSerialLine {
+public:
+    qint16 READBYTE() override { return 'a' + served++ % 26; }
+    qint64 served = 0;
+};
+
+QString letters(qint64 from, qint64 count)
+{
+    QString text;
+    for (qint64 i = from; i < from + count; ++i)
+        text += QChar(char16_t('a' + i % 26));
+    return text;
+}
+
+} // namespace
+
+class ReceivePollerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void shouldDrainIntoTheReceiveBox_data();
+    void shouldDrainIntoTheReceiveBox();
+    void shouldPollOnceAndReadTheLinesWithNothingWaiting();
+    void shouldMarkALampOnlyForOne_data();
+    void shouldMarkALampOnlyForOne();
+    void shouldEndATickUnderAnEndlessFloodAndLoseNothing();
+    void shouldFollowTheEndUnlessScrolledAway();
+};
+
+void ReceivePollerTest::shouldDrainIntoTheReceiveBox_data()
+{
+    QTest::addColumn<QList<qint16>>("received");
+    QTest::addColumn<bool>("clearedBefore");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("CR LF is one line break")
+        << QList<qint16>{65, 66, 13, 10, 67} << false << "AB\nC";
+    QTest::newRow("LF alone is dropped") << QList<qint16>{65, 10, 66} << false << "AB";
+    QTest::newRow("CR alone breaks the line") << QList<qint16>{65, 13, 13, 66} << false << "A\n\nB";
+    QTest::newRow("byte above 127") << QList<qint16>{232, 200} << false << "čČ";
+    QTest::newRow("values below -1 are skipped")
+        << QList<qint16>{-5, 65, -32768, 66} << false << "AB";
+    QTest::newRow("after a clear, at the start") << QList<qint16>{67} << true << "C";
+}
+
+void ReceivePollerTest::shouldDrainIntoTheReceiveBox()
+{
+    QFETCH(QList<qint16>, received);
+    QFETCH(bool, clearedBefore);
+    QFETCH(QString, box);
+
+    FakeSerialLine line;
+    Terminal window(line);
+    line.received = {88, 89};
+    tick(window);
+    QCOMPARE(receiveBox(window), QStringLiteral("XY"));
+    if (clearedBefore)
+        window.findChild<QPushButton *>("Command7")->click();
+    else
+        window.findChild<QPlainTextEdit *>("Text5")->clear();
+
+    line.received = received;
+    line.calls.clear();
+    tick(window);
+    QCOMPARE(receiveBox(window), box);
+    QCOMPARE(line.calls.count("READBYTE"), received.size() + 1);
+}
+
+void ReceivePollerTest::shouldPollOnceAndReadTheLinesWithNothingWaiting()
+{
+    FakeSerialLine line;
+    Terminal window(line);
+    tick(window);
+    QCOMPARE(line.calls, (QStringList{"READBYTE", "CTS", "DSR", "DCD", "RI"}));
+    QCOMPARE(receiveBox(window), QString());
+}
+
+void ReceivePollerTest::shouldMarkALampOnlyForOne_data()
+{
+    QTest::addColumn<qint16>("value");
+    QTest::addColumn<bool>("marked");
+
+    QTest::newRow("1") << qint16(1) << true;
+    QTest::newRow("0") << qint16(0) << false;
+    QTest::newRow("2") << qint16(2) << false;
+    QTest::newRow("-1") << qint16(-1) << false;
+}
+
+void ReceivePollerTest::shouldMarkALampOnlyForOne()
+{
+    QFETCH(qint16, value);
+    QFETCH(bool, marked);
+
+    const QStringList lamps{"Check3", "Check4", "Check5", "Check6"};
+    for (int lit = 0; lit < lamps.size(); ++lit) {
+        FakeSerialLine line;
+        qint16 *lines[] = {&line.cts, &line.dsr, &line.dcd, &line.ri};
+        *lines[lit] = value;
+        Terminal window(line);
+        // An operator's click holds only until the next tick.
+        for (const QString &lamp : lamps)
+            window.findChild<QCheckBox *>(lamp)->click();
+        tick(window);
+        for (int i = 0; i < lamps.size(); ++i)
+            QCOMPARE(window.findChild<QCheckBox *>(lamps[i])->isChecked(), i == lit && marked);
+    }
+}
+
+void ReceivePollerTest::shouldEndATickUnderAnEndlessFloodAndLoseNothing()
+{
+    EndlessLine line;
+    Terminal window(line);
+    tick(window);
+    const qint64 firstTick = line.served;
+    QVERIFY(firstTick > 0);
+    QCOMPARE(receiveBox(window), letters(0, firstTick));
+
+    tick(window);
+    QVERIFY(line.served > firstTick);
+    QCOMPARE(receiveBox(window), letters(0, line.served));
+    QCOMPARE(line.calls.count("CTS"), 2); // the lamps are still read every tick
+}
+
+void ReceivePollerTest::shouldFollowTheEndUnlessScrolledAway()
+{
+    FakeSerialLine line;
+    Terminal window(line);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QScrollBar *scrollBar = window.findChild<QPlainTextEdit *>("Text5")->verticalScrollBar();
+    const auto receiveLines = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            line.received << 'L' << 13;
+        tick(window);
+        QCoreApplication::processEvents();
+    };
+
+    receiveLines(100);
+    QVERIFY(scrollBar->maximum() > 0);
+    QCOMPARE(scrollBar->value(), scrollBar->maximum());
+    receiveLines(20);
+    QCOMPARE(scrollBar->value(), scrollBar->maximum());
+
+    scrollBar->setValue(10);
+    receiveLines(20);
+    QCOMPARE(scrollBar->value(), 10);
+}
+
+QTEST_MAIN(ReceivePollerTest)
+#include "tst_receivepoller.moc"

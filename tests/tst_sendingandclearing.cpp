@@ -1,0 +1,123 @@
+#include "FakeSerialLine.h"
+#include "terminal/Terminal.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+QPlainTextEdit *sendBox(Terminal &window)
+{
+    return window.findChild<QPlainTextEdit *>("Text4");
+}
+
+QPlainTextEdit *receiveBox(Terminal &window)
+{
+    return window.findChild<QPlainTextEdit *>("Text5");
+}
+
+void click(Terminal &window, const char *button)
+{
+    window.findChild<QPushButton *>(button)->click();
+}
+
+} // namespace
+
+class SendingAndClearingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void shouldSendTheWholeSendBox_data();
+    void shouldSendTheWholeSendBox();
+    void shouldClearOnlyItsBoxes_data();
+    void shouldClearOnlyItsBoxes();
+};
+
+void SendingAndClearingTest::shouldSendTheWholeSendBox_data()
+{
+    QTest::addColumn<QStringList>("typed"); // "\n" stands for the Enter key
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("two lines") << QStringList{"AT", "\n", "ATZ"} << QByteArray("AT\r\nATZ");
+    QTest::newRow("trailing Enter") << QStringList{"AT", "\n"} << QByteArray("AT\r\n");
+    QTest::newRow("Czech letter") << QStringList{"č"} << QByteArray("\xE8");
+    QTest::newRow("no-break space stays itself") << QStringList{"a\u00A0b"}
+                                                 << QByteArray("a\xA0"
+                                                               "b");
+    QTest::newRow("character the page lacks") << QStringList{"a😀中"} << QByteArray("a??");
+    QTest::newRow("empty box") << QStringList{} << QByteArray("");
+}
+
+void SendingAndClearingTest::shouldSendTheWholeSendBox()
+{
+    QFETCH(QStringList, typed);
+    QFETCH(QByteArray, bytes);
+
+    FakeSerialLine line;
+    Terminal window(line);
+    for (const QString &keys : typed) {
+        if (keys == "\n")
+            QTest::keyClick(sendBox(window), Qt::Key_Return);
+        else
+            sendBox(window)->insertPlainText(keys);
+    }
+    const QString before = sendBox(window)->toPlainText();
+
+    click(window, "Command4");
+    click(window, "Command4");
+    QCOMPARE(line.calls, (QStringList{"SENDSTRING", "SENDSTRING"}));
+    QCOMPARE(line.sent, (QList<QByteArray>{bytes, bytes}));
+    QCOMPARE(sendBox(window)->toPlainText(), before);
+    QCOMPARE(receiveBox(window)->toPlainText(), QString());
+}
+
+void SendingAndClearingTest::shouldClearOnlyItsBoxes_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("sendLeft");
+    QTest::addColumn<QString>("receiveLeft");
+
+    QTest::newRow("clear send box") << "Command6"
+                                    << ""
+                                    << "received";
+    QTest::newRow("clear receive box") << "Command7"
+                                       << "to send"
+                                       << "";
+    QTest::newRow("clear both") << "Command2"
+                                << ""
+                                << "";
+}
+
+void SendingAndClearingTest::shouldClearOnlyItsBoxes()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, sendLeft);
+    QFETCH(QString, receiveLeft);
+
+    FakeSerialLine line;
+    Terminal window(line);
+    sendBox(window)->setPlainText("to send");
+    receiveBox(window)->setPlainText("received");
+    window.findChild<QLineEdit *>("Text1")->setText("/dev/pts/9");
+    window.findChild<QCheckBox *>("Check1")->setChecked(true);
+    window.findChild<QCheckBox *>("Check4")->setChecked(true);
+    click(window, "Command8");
+    window.findChild<QCheckBox *>("Check2")->setChecked(true);
+    line.calls.clear();
+
+    click(window, qPrintable(button));
+    QCOMPARE(sendBox(window)->toPlainText(), sendLeft);
+    QCOMPARE(receiveBox(window)->toPlainText(), receiveLeft);
+    QCOMPARE(line.calls, QStringList());
+    QCOMPARE(window.findChild<QLineEdit *>("Text1")->text(), QStringLiteral("/dev/pts/9"));
+    QCOMPARE(
+        window.findChild<QLineEdit *>("Text2")->text(), QStringLiteral("/dev/pts/9 : OTEVŘEN"));
+    QVERIFY(window.findChild<QCheckBox *>("Check2")->isChecked());
+    QVERIFY(window.findChild<QCheckBox *>("Check4")->isChecked());
+}
+
+QTEST_MAIN(SendingAndClearingTest)
+#include "tst_sendingandclearing.moc"

@@ -1,0 +1,121 @@
+#include "PtyPair.h"
+#include "serial/SerialPortLine.h"
+#include "terminal/MessageBox.h"
+#include "terminal/Terminal.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// What the receive box must keep of the device's bytes: LF dropped, CR as a
+// line break (CR LF in the log).
+QByteArray asLogged(const QByteArray &received)
+{
+    QByteArray logged;
+    for (char byte : received) {
+        if (byte == '\r')
+            logged += "\r\n";
+        else if (byte != '\n')
+            logged += byte;
+    }
+    return logged;
+}
+
+QByteArray receiveSection(const QByteArray &log)
+{
+    const QByteArray heading = "\xC8TEN\xCD TEXT :\r\n";
+    const qsizetype start = log.indexOf(heading) + heading.size();
+    return log.mid(start, log.size() - start - 4); // the record's own CR LF and the empty line
+}
+
+} // namespace
+
+class TerminalOverPtyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void shouldKeepEveryReceivedByteAndSendTheSendBox();
+    void shouldSendAMegabyteInOrder();
+};
+
+// The operator opens a pty from the mode string, the device sends every byte
+// value, the operator sends text back and saves.
+void TerminalOverPtyTest::shouldKeepEveryReceivedByteAndSendTheSendBox()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    QTemporaryDir directory;
+    QDir::setCurrent(directory.path());
+    QStringList messages;
+    replaceMessageBox([&](QWidget *, const QString &, const QString &text) { messages << text; });
+
+    SerialPortLine line;
+    Terminal window(line);
+    window.show();
+    auto *modeString = window.findChild<QLineEdit *>("Text1");
+    modeString->setText(pty.portPath() + ":115200,N,8,1");
+    window.findChild<QPushButton *>("Command8")->click();
+    QCOMPARE(window.findChild<QLineEdit *>("Text2")->text(), modeString->text() + " : OTEVŘEN");
+
+    QByteArray fromDevice;
+    for (int byte = 0; byte < 256; ++byte)
+        fromDevice.append(char(byte));
+    for (int i = 0; i < 4096; ++i)
+        fromDevice.append(char(QRandomGenerator::global()->bounded(256)));
+    fromDevice.append("\r\nend");
+    pty.writeAsDevice(fromDevice);
+    auto *receiveBox = window.findChild<QPlainTextEdit *>("Text5");
+    QTRY_VERIFY_WITH_TIMEOUT(receiveBox->toPlainText().endsWith("\nend"), 5000);
+
+    auto *sendBox = window.findChild<QPlainTextEdit *>("Text4");
+    sendBox->setPlainText("ATZ\nčau 😀");
+    window.findChild<QPushButton *>("Command4")->click();
+    QCOMPARE(pty.readAsDevice(10),
+        QByteArray("ATZ\r\n\xE8"
+                   "au ?"));
+
+    window.findChild<QPushButton *>("Command10")->click();
+    QCOMPARE(messages, QStringList());
+    QFile log(directory.filePath("DATA.TXT"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray section = receiveSection(log.readAll());
+    const QByteArray expected = asLogged(fromDevice);
+    QCOMPARE(section.size(), expected.size());
+    QVERIFY(section == expected);
+
+    window.close();
+    QDir::setCurrent(QDir::rootPath());
+}
+
+// A megabyte pasted into the send box goes out whole while the window keeps
+// polling.
+void TerminalOverPtyTest::shouldSendAMegabyteInOrder()
+{
+    PtyPair pty;
+    SerialPortLine line;
+    Terminal window(line);
+    window.findChild<QLineEdit *>("Text1")->setText(pty.portPath() + ":921600");
+    window.findChild<QPushButton *>("Command8")->click();
+
+    QByteArrayList lines;
+    for (int i = 0; i < 13'000; ++i) // 80 columns with the line break
+        lines << QByteArray::number(i).rightJustified(78, '.');
+    window.findChild<QPlainTextEdit *>("Text4")->setPlainText(
+        QString::fromLatin1(lines.join('\n')));
+    const QByteArray megabyte = lines.join("\r\n");
+    QVERIFY(megabyte.size() > 1'000'000);
+
+    window.findChild<QPushButton *>("Command4")->click();
+    const QByteArray arrived = pty.readAsDevice(megabyte.size(), 30000);
+    QCOMPARE(arrived.size(), megabyte.size());
+    QVERIFY(arrived == megabyte);
+}
+
+QTEST_MAIN(TerminalOverPtyTest)
+#include "tst_terminaloverpty.moc"
