@@ -45,11 +45,19 @@ QtMessageHandler qtMessageHandler = nullptr;
 
 void briefMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    // Qt first warns that it could not connect, then fails fatally.
-    if (context.category && qstrcmp(context.category, "qt.qpa.xcb") == 0
-        && message.contains(QLatin1String("could not connect to display")))
+    // With no display, Qt warns that it could not connect, that it could not
+    // load its platform plugin, and then fails fatally. A plugin that fails
+    // for other reasons keeps Qt's own words.
+    static bool displayUnreachable = false;
+    const QLatin1String category(context.category ? context.category : "");
+    if (category == QLatin1String("qt.qpa.xcb")
+        && message.contains(QLatin1String("could not connect to display"))) {
+        displayUnreachable = true;
         return;
-    if (type == QtFatalMsg && message.contains(QLatin1String("platform plugin")))
+    }
+    if (displayUnreachable && category == QLatin1String("qt.qpa.plugin"))
+        return;
+    if (displayUnreachable && type == QtFatalMsg)
         exitForMissingDisplay();
     qtMessageHandler(type, context, message);
 }
