@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 struct OpenOutcome {
     bool opened = false;
     QString reason; // short Czech reason when not opened
@@ -37,4 +39,8 @@ public:
     virtual qint16 DSR() = 0;
     virtual qint16 DCD() = 0;
     virtual qint16 RI() = 0;
+
+    // Called once when an open port is lost, such as an adapter pulled out;
+    // the line then behaves as with no port open.
+    std::function<void()> portLost;
 };

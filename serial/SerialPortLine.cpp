@@ -26,6 +26,24 @@ bool mayReadAndWrite([[maybe_unused]] const QString &portName)
 
 } // namespace
 
+SerialPortLine::SerialPortLine()
+{
+    QObject::connect(&port, &QSerialPort::errorOccurred, &port,
+                     [this](QSerialPort::SerialPortError error) { handleError(error); });
+}
+
+// Qt keeps a hung-up port open and reports it as read errors, thousands a
+// second; closing it on the first one ends that and tells the truth.
+void SerialPortLine::handleError(QSerialPort::SerialPortError error)
+{
+    if ((error != QSerialPort::ReadError && error != QSerialPort::ResourceError) || !port.isOpen())
+        return;
+    port.close();
+    port.clearError();
+    if (portLost)
+        portLost();
+}
+
 OpenOutcome SerialPortLine::OPENCOM(const QByteArray &modeString)
 {
     CLOSECOM();

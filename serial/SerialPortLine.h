@@ -4,7 +4,9 @@
 // between polls, and are handed out one by one. Sending queues the bytes
 // and returns; the event loop writes them out. A port without modem lines
 // (a pseudo-terminal) is normal: its input lines read 0 and setting its
-// output lines does nothing.
+// output lines does nothing. A port that fails to read (its adapter pulled
+// out, the far end of a pseudo-terminal closed) is closed at once and
+// reported through portLost.
 #pragma once
 
 #include "SerialLine.h"
@@ -13,6 +15,8 @@
 
 class SerialPortLine : public SerialLine {
 public:
+    SerialPortLine();
+
     OpenOutcome OPENCOM(const QByteArray &modeString) override;
     void CLOSECOM() override;
     void DTR(qint16 level) override;
@@ -26,6 +30,7 @@ public:
 
 private:
     qint16 inputLine(QSerialPort::PinoutSignal line);
+    void handleError(QSerialPort::SerialPortError error);
 
     QSerialPort port;
 };

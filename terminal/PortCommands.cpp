@@ -16,6 +16,7 @@ namespace {
 const QString openedSuffix = QStringLiteral(" : OTEVŘEN");
 const QString closedSuffix = QStringLiteral(" : ZAVŘEN");
 const QString notOpenedSuffix = QStringLiteral(" : NEOTEVŘEN – ");
+const QString lostSuffix = QStringLiteral(" : ZAVŘEN – port odpojen");
 
 } // namespace
 
@@ -39,6 +40,14 @@ void Terminal::Command9_Click()
 void Terminal::Command1_Click()
 {
     Command9_Click();
+}
+
+// The line closed a port it lost; the window says so and shows the lines
+// as they now are.
+void Terminal::showPortLost()
+{
+    dropOutputLines();
+    Text2->setText(Text1->text() + lostSuffix);
 }
 
 // Unmarking a marked box runs its Click, which repeats the call with 0.

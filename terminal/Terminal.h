@@ -27,6 +27,7 @@ class Terminal : public QWidget {
 
 public:
     explicit Terminal(SerialLine &line, QWidget *parent = nullptr);
+    ~Terminal() override;
 
     // The clock that stamps saved records; tests set a fixed time.
     std::function<QTime()> timeOfDay = &QTime::currentTime;
@@ -59,6 +60,7 @@ private:
     void buildControls();
     void connectHandlers();
     void dropOutputLines();
+    void showPortLost();
     QString drainReceivedText();
     void appendToReceiveBox(const QString &text);
     void showInputLines();

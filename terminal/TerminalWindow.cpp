@@ -2,6 +2,8 @@
 // against the design, in twips and points.
 #include "Terminal.h"
 
+#include "serial/SerialLine.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -188,6 +190,7 @@ void Terminal::connectHandlers()
     connect(button("Command2"), &QPushButton::clicked, this, &Terminal::Command2_Click);
     connect(button("Command10"), &QPushButton::clicked, this, &Terminal::Command10_Click);
     connect(Timer1, &QTimer::timeout, this, &Terminal::Timer1_Timer);
+    line.portLost = [this] { showPortLost(); };
     // A check box's Click runs on every change of its state, also one made
     // by a handler, and not when it is set to the state it already has.
     connect(Check1, &QCheckBox::stateChanged, this, &Terminal::Check1_Click);
@@ -213,4 +216,9 @@ Terminal::Terminal(SerialLine &serialLine, QWidget *parent)
     connectHandlers();
     Text1->setFocus();
     Timer1->start();
+}
+
+Terminal::~Terminal()
+{
+    line.portLost = nullptr;
 }

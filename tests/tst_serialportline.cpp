@@ -38,6 +38,7 @@ private slots:
     void shouldPassBytesBothWays();
     void shouldReopenAndCloseTwice();
     void shouldAnswerQuietlyWithNoPortOpen();
+    void shouldCloseAndReportOnceWhenTheDeviceGoesAway();
     void shouldExplainOpenFailures_data();
     void shouldExplainOpenFailures();
 };
@@ -148,6 +149,26 @@ void SerialPortLineTest::shouldAnswerQuietlyWithNoPortOpen()
     QCOMPARE(line.RI(), qint16(0));
     line.SENDSTRING("still open");
     QCOMPARE(pty.readAsDevice(10), QByteArray("still open"));
+}
+
+void SerialPortLineTest::shouldCloseAndReportOnceWhenTheDeviceGoesAway()
+{
+    PtyPair pty;
+    SerialPortLine line;
+    int losses = 0;
+    line.portLost = [&] { ++losses; };
+    QVERIFY(line.OPENCOM(modeString(pty, "9600")).opened);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCOMPARE(losses, 0);
+
+    pty.hangUp();
+    QTRY_COMPARE_WITH_TIMEOUT(losses, 1, 3000);
+    QTest::qWait(300);
+    QCOMPARE(losses, 1);
+    QCOMPARE(line.READBYTE(), qint16(-1));
+    line.SENDSTRING("gone");
+    line.CLOSECOM();
+    QCOMPARE(losses, 1);
 }
 
 void SerialPortLineTest::shouldExplainOpenFailures_data()

@@ -3,6 +3,7 @@
 #include "terminal/MessageBox.h"
 #include "terminal/Terminal.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,6 +11,10 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -42,6 +47,7 @@ class TerminalOverPtyTest : public QObject {
 private slots:
     void shouldKeepEveryReceivedByteAndSendTheSendBox();
     void shouldSendAMegabyteInOrder();
+    void shouldCloseAndSayWhenTheDeviceGoesAway();
 };
 
 // The operator opens a pty from the mode string, the device sends every byte
@@ -115,6 +121,52 @@ void TerminalOverPtyTest::shouldSendAMegabyteInOrder()
     const QByteArray arrived = pty.readAsDevice(megabyte.size(), 30000);
     QCOMPARE(arrived.size(), megabyte.size());
     QVERIFY(arrived == megabyte);
+}
+
+namespace {
+
+double processorSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+// An adapter pulled out while open: the port is closed once, the window
+// says so, nothing spins, and a device that comes back opens as usual.
+void TerminalOverPtyTest::shouldCloseAndSayWhenTheDeviceGoesAway()
+{
+    auto pty = std::make_unique<PtyPair>();
+    SerialPortLine line;
+    Terminal window(line);
+    auto *modeString = window.findChild<QLineEdit *>("Text1");
+    auto *status = window.findChild<QLineEdit *>("Text2");
+    auto *dtr = window.findChild<QCheckBox *>("Check1");
+    modeString->setText(pty->portPath() + ":9600");
+    window.findChild<QPushButton *>("Command8")->click();
+    dtr->click();
+
+    pty->hangUp();
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), modeString->text() + " : ZAVŘEN – port odpojen", 3000);
+    QVERIFY(!dtr->isChecked());
+
+    const double before = processorSeconds();
+    QTest::qWait(1000);
+    const double busy = processorSeconds() - before;
+    QVERIFY2(busy < 0.3, qPrintable(QString("%1 s of processor time in 1 s idle").arg(busy)));
+    QCOMPARE(line.READBYTE(), qint16(-1));
+    QCOMPARE(line.CTS(), qint16(0));
+
+    pty = std::make_unique<PtyPair>();
+    modeString->setText(pty->portPath() + ":9600");
+    window.findChild<QPushButton *>("Command8")->click();
+    QCOMPARE(status->text(), modeString->text() + " : OTEVŘEN");
+    pty->writeAsDevice("back\r");
+    QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QPlainTextEdit *>("Text5")->toPlainText(),
+                              QStringLiteral("back\n"), 3000);
 }
 
 QTEST_MAIN(TerminalOverPtyTest)

@@ -33,6 +33,13 @@ PtyPair::~PtyPair()
         ::close(controller);
 }
 
+void PtyPair::hangUp()
+{
+    ::close(port);
+    ::close(controller);
+    port = controller = -1;
+}
+
 void PtyPair::writeAsDevice(const QByteArray &bytes)
 {
     qsizetype written = 0;

@@ -18,6 +18,8 @@ public:
     int deviceDescriptor() const { return controller; }
 
     void writeAsDevice(const QByteArray &bytes);
+    // The device goes away, as an adapter pulled out: the program's end hangs up.
+    void hangUp();
     // Everything the program has sent, waiting up to timeoutMs for `count` bytes.
     QByteArray readAsDevice(qsizetype count, int timeoutMs = 5000);
 
