@@ -1,0 +1,79 @@
+/*
+ * Preloaded into a test, this gives pseudo-terminals the modem lines they
+ * lack. The modem-line requests (TIOCMGET, TIOCMSET, TIOCMBIS, TIOCMBIC) on
+ * a /dev/pts descriptor read and write the TIOCM_* bits, as a number, in
+ * the file that MODEM_LINES_FILE names; the test sets CTS, DSR, DCD and RI
+ * there and reads back DTR and RTS. Every other request goes to the system.
+ */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+static int isPseudoTerminal(int descriptor)
+{
+    char link[64];
+    char target[256];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", descriptor);
+    const ssize_t length = readlink(link, target, sizeof target - 1);
+    if (length <= 0)
+        return 0;
+    target[length] = '\0';
+    return strncmp(target, "/dev/pts/", 9) == 0;
+}
+
+static int readLines(const char *path)
+{
+    int lines = 0;
+    FILE *file = fopen(path, "r");
+    if (file) {
+        if (fscanf(file, "%i", &lines) != 1)
+            lines = 0;
+        fclose(file);
+    }
+    return lines;
+}
+
+static void writeLines(const char *path, int lines)
+{
+    FILE *file = fopen(path, "w");
+    if (file) {
+        fprintf(file, "%d\n", lines);
+        fclose(file);
+    }
+}
+
+int ioctl(int descriptor, unsigned long request, ...)
+{
+    va_list arguments;
+    va_start(arguments, request);
+    void *argument = va_arg(arguments, void *);
+    va_end(arguments);
+
+    const char *path = getenv("MODEM_LINES_FILE");
+    if (path && isPseudoTerminal(descriptor)) {
+        int *bits = argument;
+        switch (request) {
+        case TIOCMGET:
+            *bits = readLines(path);
+            return 0;
+        case TIOCMSET:
+            writeLines(path, *bits);
+            return 0;
+        case TIOCMBIS:
+            writeLines(path, readLines(path) | *bits);
+            return 0;
+        case TIOCMBIC:
+            writeLines(path, readLines(path) & ~*bits);
+            return 0;
+        }
+    }
+    static int (*systemIoctl)(int, unsigned long, ...);
+    if (!systemIoctl)
+        systemIoctl = (int (*)(int, unsigned long, ...))dlsym(RTLD_NEXT, "ioctl");
+    return systemIoctl(descriptor, request, argument);
+}
