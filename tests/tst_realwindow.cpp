@@ -108,6 +108,7 @@ void RealWindowTest::shouldOpenExchangeSaveAndCloseByMouseAndKeyboard()
     environment.insert("MODEM_LINES_FILE", directory.filePath("lines"));
     terminal.setProcessEnvironment(environment);
     terminal.setWorkingDirectory(directory.path());
+    terminal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     terminal.start(COMTERM_PROGRAM);
     QVERIFY(terminal.waitForStarted());
     window = xdotool({"search", "--sync", "--onlyvisible", "--name", "Sériový terminál"});
