@@ -46,7 +46,7 @@ class TerminalOverPtyTest : public QObject {
 
 private slots:
     void shouldKeepEveryReceivedByteAndSendTheSendBox();
-    void shouldSendAMegabyteInOrder();
+    void shouldSendMegabytesInOrder();
     void shouldCloseAndSayWhenTheDeviceGoesAway();
 };
 
@@ -99,9 +99,9 @@ void TerminalOverPtyTest::shouldKeepEveryReceivedByteAndSendTheSendBox()
     QDir::setCurrent(QDir::rootPath());
 }
 
-// A megabyte pasted into the send box goes out whole while the window keeps
+// Megabytes pasted into the send box go out whole while the window keeps
 // polling.
-void TerminalOverPtyTest::shouldSendAMegabyteInOrder()
+void TerminalOverPtyTest::shouldSendMegabytesInOrder()
 {
     PtyPair pty;
     SerialPortLine line;
@@ -110,17 +110,17 @@ void TerminalOverPtyTest::shouldSendAMegabyteInOrder()
     window.findChild<QPushButton *>("Command8")->click();
 
     QByteArrayList lines;
-    for (int i = 0; i < 13'000; ++i) // 80 columns with the line break
+    for (int i = 0; i < 52'000; ++i) // 80 columns with the line break
         lines << QByteArray::number(i).rightJustified(78, '.');
     window.findChild<QPlainTextEdit *>("Text4")->setPlainText(
         QString::fromLatin1(lines.join('\n')));
-    const QByteArray megabyte = lines.join("\r\n");
-    QVERIFY(megabyte.size() > 1'000'000);
+    const QByteArray megabytes = lines.join("\r\n");
+    QVERIFY(megabytes.size() > 4'000'000);
 
     window.findChild<QPushButton *>("Command4")->click();
-    const QByteArray arrived = pty.readAsDevice(megabyte.size(), 30000);
-    QCOMPARE(arrived.size(), megabyte.size());
-    QVERIFY(arrived == megabyte);
+    const QByteArray arrived = pty.readAsDevice(megabytes.size(), 60000);
+    QCOMPARE(arrived.size(), megabytes.size());
+    QVERIFY(arrived == megabytes);
 }
 
 namespace {
