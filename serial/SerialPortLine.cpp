@@ -11,6 +11,13 @@
 
 namespace {
 
+// What arrives between two polls waits here, up to this much; beyond it a
+// flood waits in the driver and the device is held back, instead of the
+// program's memory growing. A poll takes this much well within its time,
+// which is more than any serial device sends in a tenth of a second.
+constexpr qint64 arrivedLimit = 4 << 20;
+constexpr qint64 readBufferSize = 64 << 10;
+
 bool mayReadAndWrite([[maybe_unused]] const QString &portName)
 {
 #ifdef Q_OS_UNIX
@@ -28,8 +35,10 @@ bool mayReadAndWrite([[maybe_unused]] const QString &portName)
 
 SerialPortLine::SerialPortLine()
 {
+    port.setReadBufferSize(readBufferSize);
+    QObject::connect(&port, &QSerialPort::readyRead, &port, [this] { takeArrived(); });
     QObject::connect(&port, &QSerialPort::errorOccurred, &port,
-                     [this](QSerialPort::SerialPortError error) { handleError(error); });
+        [this](QSerialPort::SerialPortError error) { handleError(error); });
 }
 
 // Qt keeps a hung-up port open and reports it as read errors, thousands a
@@ -38,8 +47,7 @@ void SerialPortLine::handleError(QSerialPort::SerialPortError error)
 {
     if ((error != QSerialPort::ReadError && error != QSerialPort::ResourceError) || !port.isOpen())
         return;
-    port.close();
-    port.clearError();
+    closePort();
     if (portLost)
         portLost();
 }
@@ -73,8 +81,33 @@ void SerialPortLine::CLOSECOM()
         return;
     // Hand what is still queued to the driver without waiting for it.
     port.flush();
+    closePort();
+}
+
+void SerialPortLine::closePort()
+{
     port.close();
     port.clearError();
+    arrived.clear();
+    arrivedBytes = 0;
+    next = frontEnd = nullptr;
+}
+
+void SerialPortLine::takeArrived()
+{
+    while (arrivedBytes < arrivedLimit && port.bytesAvailable() > 0) {
+        // Copied into a piece of its own size: QSerialPort would hand over its
+        // own block, which has room for many times as much.
+        QByteArray piece(
+            std::min(port.bytesAvailable(), arrivedLimit - arrivedBytes), Qt::Uninitialized);
+        piece.resize(std::max<qint64>(0, port.read(piece.data(), piece.size())));
+        arrivedBytes += piece.size();
+        arrived.push_back(std::move(piece));
+    }
+    if (!next && !arrived.empty()) {
+        next = arrived.front().constData();
+        frontEnd = next + arrived.front().size();
+    }
 }
 
 void SerialPortLine::DTR(qint16 level)
@@ -93,10 +126,22 @@ void SerialPortLine::RTS(qint16 level)
 
 qint16 SerialPortLine::READBYTE()
 {
-    char byte = 0;
-    if (!port.isOpen() || !port.getChar(&byte))
-        return -1;
-    return static_cast<unsigned char>(byte);
+    if (!next) {
+        // All taken: what else waits in the port, held back by the limit.
+        if (!port.isOpen())
+            return -1;
+        takeArrived();
+        if (!next)
+            return -1;
+    }
+    const auto byte = static_cast<unsigned char>(*next++);
+    if (next == frontEnd) {
+        arrivedBytes -= arrived.front().size();
+        arrived.pop_front();
+        next = arrived.empty() ? nullptr : arrived.front().constData();
+        frontEnd = arrived.empty() ? nullptr : next + arrived.front().size();
+    }
+    return byte;
 }
 
 void SerialPortLine::SENDSTRING(const QByteArray &text)

@@ -3,6 +3,7 @@
 #include "Terminal.h"
 
 #include "MessageBox.h"
+#include "ReceiveView.h"
 #include "serial/Reasons.h"
 #include "serial/Windows1250.h"
 
@@ -48,8 +49,8 @@ int syncToDisk(QFile &file)
 // knows why it stopped.
 QString failureReason(int error, const QFile &file)
 {
-    return fileFailureReason(error, error != 0 ? QString::fromLocal8Bit(std::strerror(error))
-                                               : file.errorString());
+    return fileFailureReason(
+        error, error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString());
 }
 
 // Appends the bytes in one write and syncs them. On failure the file is
@@ -79,7 +80,7 @@ QString appendToLog(const QByteArray &bytes)
 
 void Terminal::Command10_Click()
 {
-    const QString text = record(timeOfDay(), wholeText(Text4), wholeText(Text5));
+    const QString text = record(timeOfDay(), wholeText(Text4), Text5->text());
     const QString failure = appendToLog(Windows1250::encode(text));
     if (!failure.isEmpty())
         showMessageBox(this, QStringLiteral("Záznam neuložen"),

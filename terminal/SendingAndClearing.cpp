@@ -1,6 +1,8 @@
 // Sending the send box's whole text, and emptying the boxes.
 #include "Terminal.h"
 
+#include "ReceiveView.h"
+
 #include "serial/SerialLine.h"
 #include "serial/Windows1250.h"
 

@@ -20,6 +20,7 @@ class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QTimer;
+class ReceiveView;
 class SerialLine;
 
 class Terminal : public QWidget {
@@ -61,11 +62,10 @@ private:
     void connectHandlers();
     void dropOutputLines();
     void showPortLost();
-    QString drainReceivedText();
-    void appendToReceiveBox(const QString &text);
+    void drainIntoReceiveBox();
     void showInputLines();
 
-    // A multi-line box's whole text, with its line breaks as CR LF.
+    // The send box's whole text, with its line breaks as CR LF.
     static QString wholeText(const QPlainTextEdit *box);
 
     SerialLine &line;
@@ -73,7 +73,7 @@ private:
     QLineEdit *Text1 = nullptr;
     QLineEdit *Text2 = nullptr;
     QPlainTextEdit *Text4 = nullptr;
-    QPlainTextEdit *Text5 = nullptr;
+    ReceiveView *Text5 = nullptr;
     QCheckBox *Check1 = nullptr;
     QCheckBox *Check2 = nullptr;
     QCheckBox *Check3 = nullptr;

@@ -2,6 +2,8 @@
 // against the design, in twips and points.
 #include "Terminal.h"
 
+#include "ReceiveView.h"
+
 #include "serial/SerialLine.h"
 
 #include <QCheckBox>
@@ -18,7 +20,7 @@
 
 namespace {
 
-enum class Kind { Button, CheckBox, Label, TextBox, MultiLineBox };
+enum class Kind { Button, CheckBox, Label, TextBox, MultiLineBox, ReceiveBox };
 
 enum Property { None = 0, ReadOnly = 1 };
 
@@ -50,7 +52,7 @@ const Control controls[] = {
     {"Check2", Kind::CheckBox, "RTS", 3000, 1920, 615, 195, 8.25, 7},
     {"Check1", Kind::CheckBox, "DTR", 1920, 1920, 615, 195, 8.25, 6},
     {"Command1", Kind::Button, "NOVÉ PARAMETRY COM", 5520, 360, 2175, 495, 8.25, 5},
-    {"Text5", Kind::MultiLineBox, "", 120, 4800, 7695, 2295, 9.75, 4, ReadOnly},
+    {"Text5", Kind::ReceiveBox, "", 120, 4800, 7695, 2295, 9.75, 4, ReadOnly},
     {"Text4", Kind::MultiLineBox, "", 120, 3000, 7695, 1215, 9.75, 3},
     {"Text1", Kind::TextBox, "COM1:9600,N,8,1", 2040, 480, 3015, 375, 12, 0},
     {"Label1", Kind::Label, "sériový port \"com\"", 2520, 2400, 1575, 255, 9.75, 21},
@@ -133,6 +135,8 @@ QWidget *createControl(const Control &control, QWidget *window)
         box->setTabChangesFocus(true);
         return box;
     }
+    case Kind::ReceiveBox:
+        return new ReceiveView(window);
     }
     Q_UNREACHABLE();
 }
@@ -163,7 +167,7 @@ void Terminal::buildControls()
     Text1 = findChild<QLineEdit *>(QStringLiteral("Text1"));
     Text2 = findChild<QLineEdit *>(QStringLiteral("Text2"));
     Text4 = findChild<QPlainTextEdit *>(QStringLiteral("Text4"));
-    Text5 = findChild<QPlainTextEdit *>(QStringLiteral("Text5"));
+    Text5 = findChild<ReceiveView *>(QStringLiteral("Text5"));
     Check1 = findChild<QCheckBox *>(QStringLiteral("Check1"));
     Check2 = findChild<QCheckBox *>(QStringLiteral("Check2"));
     Check3 = findChild<QCheckBox *>(QStringLiteral("Check3"));

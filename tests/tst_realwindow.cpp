@@ -83,8 +83,8 @@ void RealWindowTest::cleanupTestCase()
 void RealWindowTest::click(int left, int top)
 {
     QCOMPARE(xdotool(QStringList{"mousemove", "--sync", "--window", window} + at(left, top)
-                     + QStringList{"click", "1"}),
-             QString());
+                 + QStringList{"click", "1"}),
+        QString());
     QTest::qWait(100);
 }
 
@@ -150,19 +150,20 @@ void RealWindowTest::shouldOpenExchangeSaveAndCloseByMouseAndKeyboard()
     QVERIFY(record.mid(start, record.size() - start - 4) == asLogged(fromDevice));
 
     QDir().mkpath(ARTIFACTS_DIR);
-    QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0, 90, 30, 620, 560)
+    QVERIFY(QGuiApplication::primaryScreen()
+                ->grabWindow(0, 90, 30, 620, 560)
                 .save(QStringLiteral(ARTIFACTS_DIR "/terminal.png")));
 
     // The window manager's close box, at the right end of the title bar.
     const QString width = QString::number(7995 / 15 - 11);
     QCOMPARE(xdotool({"mousemove", "--sync", "--window", window, width, "-11", "click", "1"}),
-             QString());
+        QString());
     QVERIFY(terminal.waitForFinished(5000));
     QCOMPARE(terminal.exitStatus(), QProcess::NormalExit);
     QCOMPARE(terminal.exitCode(), 0);
     QCOMPARE(modemLines(), 0); // DTR and RTS dropped on the way out
     qInfo("received %lld bytes, sent 9, saved %lld bytes", qlonglong(fromDevice.size()),
-          qlonglong(record.size()));
+        qlonglong(record.size()));
 }
 
 QTEST_MAIN(RealWindowTest)

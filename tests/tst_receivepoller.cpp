@@ -1,8 +1,8 @@
 #include "FakeSerialLine.h"
+#include "terminal/ReceiveView.h"
 #include "terminal/Terminal.h"
 
 #include <QCheckBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -16,7 +16,7 @@ void tick(Terminal &window)
 
 QString receiveBox(Terminal &window)
 {
-    return window.findChild<QPlainTextEdit *>("Text5")->toPlainText();
+    return window.findChild<ReceiveView *>("Text5")->text();
 }
 
 // A device that never stops talking: the letters a to z over and over.
@@ -56,9 +56,10 @@ void ReceivePollerTest::shouldDrainIntoTheReceiveBox_data()
     QTest::addColumn<QString>("box");
 
     QTest::newRow("CR LF is one line break")
-        << QList<qint16>{65, 66, 13, 10, 67} << false << "AB\nC";
+        << QList<qint16>{65, 66, 13, 10, 67} << false << "AB\r\nC";
     QTest::newRow("LF alone is dropped") << QList<qint16>{65, 10, 66} << false << "AB";
-    QTest::newRow("CR alone breaks the line") << QList<qint16>{65, 13, 13, 66} << false << "A\n\nB";
+    QTest::newRow("CR alone breaks the line")
+        << QList<qint16>{65, 13, 13, 66} << false << "A\r\n\r\nB";
     QTest::newRow("byte above 127") << QList<qint16>{232, 200} << false << "čČ";
     QTest::newRow("values below -1 are skipped")
         << QList<qint16>{-5, 65, -32768, 66} << false << "AB";
@@ -79,7 +80,7 @@ void ReceivePollerTest::shouldDrainIntoTheReceiveBox()
     if (clearedBefore)
         window.findChild<QPushButton *>("Command7")->click();
     else
-        window.findChild<QPlainTextEdit *>("Text5")->clear();
+        window.findChild<ReceiveView *>("Text5")->clear();
 
     line.received = received;
     line.calls.clear();
@@ -149,7 +150,7 @@ void ReceivePollerTest::shouldFollowTheEndUnlessScrolledAway()
     Terminal window(line);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QScrollBar *scrollBar = window.findChild<QPlainTextEdit *>("Text5")->verticalScrollBar();
+    QScrollBar *scrollBar = window.findChild<ReceiveView *>("Text5")->verticalScrollBar();
     const auto receiveLines = [&](int count) {
         for (int i = 0; i < count; ++i)
             line.received << 'L' << 13;

@@ -1,5 +1,6 @@
 #include "FakeSerialLine.h"
 #include "terminal/MessageBox.h"
+#include "terminal/ReceiveView.h"
 #include "terminal/Terminal.h"
 
 #include <QFile>
@@ -28,16 +29,15 @@ public:
     }
     ~SavingWindow() { QDir::setCurrent(QDir::rootPath()); }
 
-    void fill(const QString &send, const QString &received)
+    void fill(const QString &send, const QByteArray &received)
     {
         window.findChild<QPlainTextEdit *>("Text4")->setPlainText(send);
-        window.findChild<QPlainTextEdit *>("Text5")->setPlainText(received);
+        auto *receiveBox = window.findChild<ReceiveView *>("Text5");
+        receiveBox->clear();
+        receiveBox->append(received);
     }
     QString sendBox() const { return window.findChild<QPlainTextEdit *>("Text4")->toPlainText(); }
-    QString receiveBox() const
-    {
-        return window.findChild<QPlainTextEdit *>("Text5")->toPlainText();
-    }
+    QString receiveBox() const { return window.findChild<ReceiveView *>("Text5")->text(); }
     void save() { window.findChild<QPushButton *>("Command10")->click(); }
     QByteArray logFile() const
     {
@@ -86,7 +86,7 @@ void SaveLogTest::shouldAppendRecordsInOrder()
 {
     SavingWindow saving;
     saving.time = QTime(9, 5, 7);
-    saving.fill("AT\nATZ", "OK\n\u00A0č");
+    saving.fill("AT\nATZ", "OK\r\xA0\xE8");
     saving.save();
     saving.time = QTime(23, 59, 0);
     saving.fill("", "");

@@ -1,4 +1,5 @@
 #include "FakeSerialLine.h"
+#include "terminal/ReceiveView.h"
 #include "terminal/Terminal.h"
 
 #include <QCheckBox>
@@ -14,9 +15,9 @@ QPlainTextEdit *sendBox(Terminal &window)
     return window.findChild<QPlainTextEdit *>("Text4");
 }
 
-QPlainTextEdit *receiveBox(Terminal &window)
+ReceiveView *receiveBox(Terminal &window)
 {
-    return window.findChild<QPlainTextEdit *>("Text5");
+    return window.findChild<ReceiveView *>("Text5");
 }
 
 void click(Terminal &window, const char *button)
@@ -71,7 +72,7 @@ void SendingAndClearingTest::shouldSendTheWholeSendBox()
     QCOMPARE(line.calls, (QStringList{"SENDSTRING", "SENDSTRING"}));
     QCOMPARE(line.sent, (QList<QByteArray>{bytes, bytes}));
     QCOMPARE(sendBox(window)->toPlainText(), before);
-    QCOMPARE(receiveBox(window)->toPlainText(), QString());
+    QCOMPARE(receiveBox(window)->text(), QString());
 }
 
 void SendingAndClearingTest::shouldClearOnlyItsBoxes_data()
@@ -100,7 +101,7 @@ void SendingAndClearingTest::shouldClearOnlyItsBoxes()
     FakeSerialLine line;
     Terminal window(line);
     sendBox(window)->setPlainText("to send");
-    receiveBox(window)->setPlainText("received");
+    receiveBox(window)->append("received");
     window.findChild<QLineEdit *>("Text1")->setText("/dev/pts/9");
     window.findChild<QCheckBox *>("Check1")->setChecked(true);
     window.findChild<QCheckBox *>("Check4")->setChecked(true);
@@ -110,7 +111,7 @@ void SendingAndClearingTest::shouldClearOnlyItsBoxes()
 
     click(window, qPrintable(button));
     QCOMPARE(sendBox(window)->toPlainText(), sendLeft);
-    QCOMPARE(receiveBox(window)->toPlainText(), receiveLeft);
+    QCOMPARE(receiveBox(window)->text(), receiveLeft);
     QCOMPARE(line.calls, QStringList());
     QCOMPARE(window.findChild<QLineEdit *>("Text1")->text(), QStringLiteral("/dev/pts/9"));
     QCOMPARE(

@@ -1,6 +1,7 @@
 #include "PtyPair.h"
 #include "serial/SerialPortLine.h"
 #include "terminal/MessageBox.h"
+#include "terminal/ReceiveView.h"
 #include "terminal/Terminal.h"
 
 #include <QCheckBox>
@@ -76,8 +77,8 @@ void TerminalOverPtyTest::shouldKeepEveryReceivedByteAndSendTheSendBox()
         fromDevice.append(char(QRandomGenerator::global()->bounded(256)));
     fromDevice.append("\r\nend");
     pty.writeAsDevice(fromDevice);
-    auto *receiveBox = window.findChild<QPlainTextEdit *>("Text5");
-    QTRY_VERIFY_WITH_TIMEOUT(receiveBox->toPlainText().endsWith("\nend"), 5000);
+    auto *receiveBox = window.findChild<ReceiveView *>("Text5");
+    QTRY_VERIFY_WITH_TIMEOUT(receiveBox->text().endsWith("\r\nend"), 5000);
 
     auto *sendBox = window.findChild<QPlainTextEdit *>("Text4");
     sendBox->setPlainText("ATZ\nčau 😀");
@@ -130,7 +131,7 @@ double processorSeconds()
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 } // namespace
@@ -150,7 +151,8 @@ void TerminalOverPtyTest::shouldCloseAndSayWhenTheDeviceGoesAway()
     dtr->click();
 
     pty->hangUp();
-    QTRY_COMPARE_WITH_TIMEOUT(status->text(), modeString->text() + " : ZAVŘEN – port odpojen", 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        status->text(), modeString->text() + " : ZAVŘEN – port odpojen", 3000);
     QVERIFY(!dtr->isChecked());
 
     const double before = processorSeconds();
@@ -165,8 +167,8 @@ void TerminalOverPtyTest::shouldCloseAndSayWhenTheDeviceGoesAway()
     window.findChild<QPushButton *>("Command8")->click();
     QCOMPARE(status->text(), modeString->text() + " : OTEVŘEN");
     pty->writeAsDevice("back\r");
-    QTRY_COMPARE_WITH_TIMEOUT(window.findChild<QPlainTextEdit *>("Text5")->toPlainText(),
-                              QStringLiteral("back\n"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        window.findChild<ReceiveView *>("Text5")->text(), QStringLiteral("back\r\n"), 3000);
 }
 
 QTEST_MAIN(TerminalOverPtyTest)

@@ -1,4 +1,5 @@
 #include "FakeSerialLine.h"
+#include "terminal/ReceiveView.h"
 #include "terminal/Terminal.h"
 
 #include <QCheckBox>
@@ -38,7 +39,7 @@ void TerminalWindowTest::shouldStartWithDesignValues()
     QCOMPARE(QApplication::focusWidget(), modeString);
     QCOMPARE(window.findChild<QLineEdit *>("Text2")->text(), QString());
     QCOMPARE(window.findChild<QPlainTextEdit *>("Text4")->toPlainText(), QString());
-    QCOMPARE(window.findChild<QPlainTextEdit *>("Text5")->toPlainText(), QString());
+    QCOMPARE(window.findChild<ReceiveView *>("Text5")->text(), QString());
     const QList<QCheckBox *> boxes = window.findChildren<QCheckBox *>();
     QCOMPARE(boxes.size(), 6);
     for (const QCheckBox *box : boxes)
@@ -140,7 +141,7 @@ void TerminalWindowTest::shouldRefuseTypingInReadOnlyBoxes()
 {
     Terminal window(line);
     auto *status = window.findChild<QLineEdit *>("Text2");
-    auto *receive = window.findChild<QPlainTextEdit *>("Text5");
+    auto *receive = window.findChild<ReceiveView *>("Text5");
     auto *send = window.findChild<QPlainTextEdit *>("Text4");
     QTest::keyClicks(status, "typed");
     QTest::keyClicks(receive, "typed");
@@ -148,7 +149,7 @@ void TerminalWindowTest::shouldRefuseTypingInReadOnlyBoxes()
     QTest::keyClick(send, Qt::Key_Return);
     QTest::keyClicks(send, "ATZ");
     QCOMPARE(status->text(), QString());
-    QCOMPARE(receive->toPlainText(), QString());
+    QCOMPARE(receive->text(), QString());
     QCOMPARE(send->toPlainText(), QStringLiteral("AT\nATZ"));
     QVERIFY(receive->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn);
     QCOMPARE(send->lineWrapMode(), QPlainTextEdit::NoWrap);

@@ -1,0 +1,312 @@
+// Measures the terminal under a flood: the real window with the real serial
+// line on the offscreen platform, fed through a pseudo-terminal by a writer
+// thread as fast as the pty takes it, side by side with a bare reader of the
+// same workload. See the README's "Benchmark" section.
+#include "PtyPair.h"
+#include "serial/SerialPortLine.h"
+#include "terminal/Terminal.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+// Times every delivery of Timer1's tick, to report the longest.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (event->type() != QEvent::Timer || receiver->objectName() != u"Timer1")
+            return QApplication::notify(receiver, event);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const bool handled = QApplication::notify(receiver, event);
+        longestTickMs = std::max(longestTickMs, elapsed.nsecsElapsed() / 1e6);
+        return handled;
+    }
+    double longestTickMs = 0;
+};
+
+TimedApplication *application = nullptr;
+
+// The real serial line, counting the bytes it hands to the window: once the
+// last one is handed out, the tick that took it puts it in the box.
+class CountingLine : public SerialPortLine {
+public:
+    qint16 READBYTE() override
+    {
+        const qint16 code = SerialPortLine::READBYTE();
+        if (code >= 0)
+            ++handedOut;
+        return code;
+    }
+    qsizetype handedOut = 0;
+};
+
+// Fires every millisecond and keeps the largest gap between firings.
+class StallProbe {
+public:
+    StallProbe()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            longestGapMs = std::max(longestGapMs, sinceLast.nsecsElapsed() / 1e6);
+            sinceLast.restart();
+        });
+        sinceLast.start();
+        timer.start();
+    }
+    double longestGapMs = 0;
+
+private:
+    QTimer timer;
+    QElapsedTimer sinceLast;
+};
+
+long residentBytes()
+{
+    QFile statm("/proc/self/statm");
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLong() * sysconf(_SC_PAGESIZE);
+}
+
+double processorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void writeAll(int descriptor, const QByteArray &bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = write(descriptor, bytes.constData() + written, bytes.size() - written);
+        if (n > 0) {
+            written += n;
+        } else {
+            pollfd ready{descriptor, POLLOUT, 0};
+            poll(&ready, 1, 100);
+        }
+    }
+}
+
+// What the receive box must hold of the bytes: LF dropped, CR as CR LF.
+QByteArray asShown(const QByteArray &received)
+{
+    QByteArray shown;
+    shown.reserve(received.size() * 2);
+    for (char byte : received) {
+        if (byte == '\r')
+            shown += "\r\n";
+        else if (byte != '\n')
+            shown += byte;
+    }
+    return shown;
+}
+
+QByteArray lines(qsizetype size, const char *ending)
+{
+    QByteArray text;
+    text.reserve(size);
+    const QByteArray line = QByteArray(78, 'x');
+    for (int i = 0; text.size() < size; ++i)
+        text += QByteArray::number(i).rightJustified(10, '0') + line.left(78 - 10) + ending;
+    text.truncate(size);
+    return text;
+}
+
+QByteArray randomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(1250);
+    for (char &byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+double bareReaderSeconds(const QByteArray &workload)
+{
+    PtyPair pty;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::thread writer([&] { writeAll(pty.deviceDescriptor(), workload); });
+    qsizetype read = 0;
+    char buffer[65536];
+    while (read < workload.size()) {
+        const ssize_t n = ::read(pty.portDescriptor(), buffer, sizeof buffer);
+        if (n > 0)
+            read += n;
+    }
+    writer.join();
+    return elapsed.nsecsElapsed() / 1e9;
+}
+
+struct Window {
+    Window()
+        : window(line)
+    {
+        QDir::setCurrent(directory.path());
+        window.findChild<QLineEdit *>("Text1")->setText(pty.portPath() + ":921600");
+        window.findChild<QPushButton *>("Command8")->click();
+    }
+    // The receive box as the log file shows it.
+    QByteArray savedReceiveBox()
+    {
+        window.findChild<QPlainTextEdit *>("Text4")->clear();
+        QFile::remove("DATA.TXT");
+        window.findChild<QPushButton *>("Command10")->click();
+        QFile log("DATA.TXT");
+        log.open(QIODevice::ReadOnly);
+        const QByteArray record = log.readAll();
+        const QByteArray heading = "\xC8TEN\xCD TEXT :\r\n";
+        const qsizetype start = record.indexOf(heading) + heading.size();
+        return record.mid(start, record.size() - start - 4);
+    }
+
+    QTemporaryDir directory;
+    PtyPair pty;
+    CountingLine line;
+    Terminal window;
+};
+
+void ingest(const char *name, const QByteArray &workload)
+{
+    const double bare = bareReaderSeconds(workload);
+    const QByteArray expected = asShown(workload);
+    double seconds = 0;
+    double stallMs = 0;
+    bool exact = false;
+    long growth = 0;
+    {
+        Window terminal;
+        // The window's own fixed cost is not growth per received byte.
+        QCoreApplication::processEvents();
+        const long residentBefore = residentBytes();
+        application->longestTickMs = 0;
+        StallProbe probe;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        std::thread writer([&] { writeAll(terminal.pty.deviceDescriptor(), workload); });
+        while (terminal.line.handedOut < workload.size() && elapsed.elapsed() < 600'000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        seconds = elapsed.nsecsElapsed() / 1e9;
+        writer.join();
+        stallMs = probe.longestGapMs;
+        growth = residentBytes() - residentBefore;
+        exact = terminal.savedReceiveBox() == expected;
+    }
+    std::printf("| %s | %.1f MiB | %.3f s | %.3f s | %.1f | %.0f ms | %.0f ms | %.2f | %s |\n",
+        name, workload.size() / 1048576.0, seconds, bare, seconds / bare, stallMs,
+        application->longestTickMs, double(growth) / workload.size(), exact ? "exact" : "DIFFERS");
+    std::fflush(stdout);
+}
+
+void idle(int seconds)
+{
+    Window terminal;
+    const double before = processorSeconds();
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    std::printf("| idle, port open | %d s | %.3f CPU s |\n", seconds, processorSeconds() - before);
+    std::fflush(stdout);
+}
+
+void send(qsizetype size)
+{
+    Window terminal;
+    const QByteArray workload = lines(size, "\r\n");
+    QString boxText = QString::fromLatin1(workload);
+    boxText.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    terminal.window.findChild<QPlainTextEdit *>("Text4")->setPlainText(boxText);
+
+    std::atomic<qsizetype> arrived = 0;
+    std::thread reader([&] {
+        char buffer[65536];
+        while (arrived < workload.size()) {
+            pollfd ready{terminal.pty.deviceDescriptor(), POLLIN, 0};
+            poll(&ready, 1, 100);
+            const ssize_t n = ::read(terminal.pty.deviceDescriptor(), buffer, sizeof buffer);
+            if (n > 0)
+                arrived += n;
+        }
+    });
+    StallProbe probe;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    terminal.window.findChild<QPushButton *>("Command4")->click();
+    while (arrived < workload.size() && elapsed.elapsed() < 600'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    const double seconds = elapsed.nsecsElapsed() / 1e9;
+    reader.join();
+    std::printf("| send box of %.1f MiB | %.3f s to the device | longest stall %.0f ms |\n",
+        size / 1048576.0, seconds, probe.longestGapMs);
+}
+
+} // namespace
+
+// Without arguments, runs each workload in a process of its own, so that
+// one workload's memory does not count in another's; with one, runs that.
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TimedApplication timedApplication(argc, argv);
+    application = &timedApplication;
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString workload = arguments.value(1);
+    const int idleSeconds = arguments.size() > 2 ? arguments.at(2).toInt() : 30;
+
+    if (workload == "lines")
+        ingest("80-column lines, CR LF", lines(8 << 20, "\r\n"));
+    else if (workload == "line-feeds")
+        ingest("LF only: one line", lines(4 << 20, "\n"));
+    else if (workload == "random")
+        ingest("random bytes", randomBytes(8 << 20));
+    else if (workload == "idle")
+        idle(idleSeconds);
+    else if (workload == "send")
+        send(1 << 20);
+    if (!workload.isEmpty())
+        return 0;
+
+    std::printf("| workload | size | terminal | bare reader | ratio | longest stall | longest tick "
+                "| memory per byte | box |\n|---|---|---|---|---|---|---|---|---|\n");
+    std::fflush(stdout);
+    for (const char *each : {"lines", "line-feeds", "random", "", "idle", "", "send"}) {
+        if (!*each) {
+            std::printf("\n");
+            std::fflush(stdout);
+            continue;
+        }
+        QProcess run;
+        run.setProcessChannelMode(QProcess::ForwardedChannels);
+        run.start(QCoreApplication::applicationFilePath(),
+            {QString::fromLatin1(each), QString::number(idleSeconds)});
+        run.waitForFinished(-1);
+    }
+    return 0;
+}
