@@ -195,16 +195,14 @@ bool ReceiveView::showsEnd() const
         && endX() <= left + viewport()->width();
 }
 
-// Shows the last line, scrolled sideways just enough to show its end.
+// Shows the last line, scrolled sideways as little as shows its end.
 void ReceiveView::showEnd()
 {
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     QScrollBar *sideways = horizontalScrollBar();
     const int end = int(std::ceil(endX()));
-    if (end > sideways->value() + viewport()->width())
-        sideways->setValue(end - viewport()->width() + margin);
-    else if (end < sideways->value())
-        sideways->setValue(std::max(0, end - margin));
+    if (end < sideways->value() || end > sideways->value() + viewport()->width())
+        sideways->setValue(std::max(0, end - viewport()->width() + margin));
 }
 
 void ReceiveView::measureFont()
