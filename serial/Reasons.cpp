@@ -3,13 +3,17 @@
 #include <cerrno>
 
 QString portOpenFailureReason(
-    QSerialPort::SerialPortError error, bool accessible, const QString &systemText)
+    QSerialPort::SerialPortError error, const DeviceAccess &access, const QString &systemText)
 {
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
         return QStringLiteral("port nenalezen");
     case QSerialPort::PermissionError:
-        return accessible ? QStringLiteral("port je obsazen") : QStringLiteral("přístup odepřen");
+        if (access.allowed)
+            return QStringLiteral("port je obsazen");
+        if (!access.group.isEmpty())
+            return QStringLiteral("přístup odepřen – je třeba být ve skupině %1").arg(access.group);
+        return QStringLiteral("přístup odepřen");
     default:
         return systemText;
     }

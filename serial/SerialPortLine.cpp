@@ -6,6 +6,7 @@
 
 #ifdef Q_OS_UNIX
 #include <QFile>
+#include <QFileInfo>
 #include <unistd.h>
 #endif
 
@@ -18,17 +19,21 @@ namespace {
 constexpr qint64 arrivedLimit = 4 << 20;
 constexpr qint64 readBufferSize = 64 << 10;
 
-bool mayReadAndWrite([[maybe_unused]] const QString &portName)
+DeviceAccess deviceAccess([[maybe_unused]] const QString &portName)
 {
+    DeviceAccess access;
 #ifdef Q_OS_UNIX
     // QSerialPort looks a bare name up in /dev.
     const QString path
         = portName.startsWith(QLatin1Char('/')) ? portName : QStringLiteral("/dev/") + portName;
-    return ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
-#else
-    // Windows says "access denied" for a port that another program holds.
-    return true;
+    access.allowed = ::access(QFile::encodeName(path).constData(), R_OK | W_OK) == 0;
+    const QFileInfo device(path);
+    const QFile::Permissions groupUse = QFile::ReadGroup | QFile::WriteGroup;
+    if ((device.permissions() & groupUse) == groupUse && device.group() != u"root")
+        access.group = device.group();
 #endif
+    // Windows says "access denied" for a port that another program holds.
+    return access;
 }
 
 } // namespace
@@ -69,8 +74,8 @@ OpenOutcome SerialPortLine::OPENCOM(const QByteArray &modeString)
     if (port.open(QIODevice::ReadWrite))
         return {true, {}};
 
-    const QString reason = portOpenFailureReason(
-        port.error(), mayReadAndWrite(settings.portName), port.errorString());
+    const QString reason
+        = portOpenFailureReason(port.error(), deviceAccess(settings.portName), port.errorString());
     port.clearError();
     return {false, reason};
 }

@@ -18,6 +18,13 @@ void endAfterMessage(int number, const QString &text)
 
 } // namespace
 
+Application::Application(int &argc, char **argv)
+    : QApplication(argc, argv)
+{
+    // Lets the desktop match the window to the installed menu entry and icon.
+    setDesktopFileName(QStringLiteral("org.comterm.comterm"));
+}
+
 bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {

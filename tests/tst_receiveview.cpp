@@ -72,12 +72,12 @@ void ReceiveViewTest::shouldSelectWithTheMouseAndCopy()
     QTest::mousePress(shown.viewport(), Qt::LeftButton, {}, QPoint(margin + 1, line0));
     QTest::mouseMove(shown.viewport(), QPoint(margin + int(shown.width("second")) + 1, line1));
     QTest::mouseRelease(shown.viewport(), Qt::LeftButton, {},
-                        QPoint(margin + int(shown.width("second")) + 1, line1));
+        QPoint(margin + int(shown.width("second")) + 1, line1));
     QCOMPARE(shown.view.selectedText(), QStringLiteral("hello world\nsecond"));
 
     // Shift extends from where the selection began.
     QTest::mouseClick(shown.viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                      QPoint(margin + int(shown.width("hello")) + 1, line0));
+        QPoint(margin + int(shown.width("hello")) + 1, line0));
     QCOMPARE(shown.view.selectedText(), QStringLiteral("hello"));
 
     shown.view.copy();
@@ -123,12 +123,13 @@ void ReceiveViewTest::shouldHitTheRightCharacterFarAlongALongLine()
     shown.view.append(QByteArray(200'000, 'a') + "XYZ");
     const QScrollBar *sideways = shown.view.horizontalScrollBar();
     QCOMPARE(sideways->value(), sideways->maximum());
-    const double endOfLine = margin + shown.width(QString(200'000, 'a') + "XYZ") - sideways->value();
+    const double endOfLine
+        = margin + shown.width(QString(200'000, 'a') + "XYZ") - sideways->value();
     const int top = shown.lineTop(0) + 5;
 
     QTest::mouseClick(shown.viewport(), Qt::LeftButton, {}, QPoint(int(endOfLine) + 3, top));
     QTest::mouseClick(shown.viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                      QPoint(int(endOfLine - shown.width("XYZ")) + 1, top));
+        QPoint(int(endOfLine - shown.width("XYZ")) + 1, top));
     QCOMPARE(shown.view.selectedText(), QStringLiteral("XYZ"));
 }
 

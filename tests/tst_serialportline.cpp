@@ -174,22 +174,30 @@ void SerialPortLineTest::shouldCloseAndReportOnceWhenTheDeviceGoesAway()
 void SerialPortLineTest::shouldExplainOpenFailures_data()
 {
     QTest::addColumn<QSerialPort::SerialPortError>("error");
-    QTest::addColumn<bool>("accessible");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("not found") << QSerialPort::DeviceNotFoundError << true << "port nenalezen";
-    QTest::newRow("no rights") << QSerialPort::PermissionError << false << "přístup odepřen";
-    QTest::newRow("held elsewhere") << QSerialPort::PermissionError << true << "port je obsazen";
-    QTest::newRow("anything else")
-        << QSerialPort::UnsupportedOperationError << true << "system text";
+    QTest::newRow("not found") << QSerialPort::DeviceNotFoundError << true << ""
+                               << "port nenalezen";
+    QTest::newRow("no rights, dialout group")
+        << QSerialPort::PermissionError << false << "dialout"
+        << "přístup odepřen – je třeba být ve skupině dialout";
+    QTest::newRow("no rights, no group to join") << QSerialPort::PermissionError << false << ""
+                                                 << "přístup odepřen";
+    QTest::newRow("held elsewhere") << QSerialPort::PermissionError << true << "dialout"
+                                    << "port je obsazen";
+    QTest::newRow("anything else") << QSerialPort::UnsupportedOperationError << true << ""
+                                   << "system text";
 }
 
 void SerialPortLineTest::shouldExplainOpenFailures()
 {
     QFETCH(QSerialPort::SerialPortError, error);
-    QFETCH(bool, accessible);
+    QFETCH(bool, allowed);
+    QFETCH(QString, group);
     QFETCH(QString, reason);
-    QCOMPARE(portOpenFailureReason(error, accessible, QStringLiteral("system text")), reason);
+    QCOMPARE(portOpenFailureReason(error, {allowed, group}, QStringLiteral("system text")), reason);
 }
 
 QTEST_GUILESS_MAIN(SerialPortLineTest)
