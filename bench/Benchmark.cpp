@@ -2,6 +2,7 @@
 // line on the offscreen platform, fed through a pseudo-terminal by a writer
 // thread as fast as the pty takes it, side by side with a bare reader of the
 // same workload. See the README's "Benchmark" section.
+#include "LogRecord.h"
 #include "PtyPair.h"
 #include "serial/SerialPortLine.h"
 #include "terminal/Terminal.h"
@@ -24,7 +25,6 @@
 #include <thread>
 
 #include <poll.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -91,14 +91,6 @@ long residentBytes()
     return statm.readAll().split(' ').value(1).toLong() * sysconf(_SC_PAGESIZE);
 }
 
-double processorSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 void writeAll(int descriptor, const QByteArray &bytes)
 {
     qsizetype written = 0;
@@ -111,20 +103,6 @@ void writeAll(int descriptor, const QByteArray &bytes)
             poll(&ready, 1, 100);
         }
     }
-}
-
-// What the receive box must hold of the bytes: LF dropped, CR as CR LF.
-QByteArray asShown(const QByteArray &received)
-{
-    QByteArray shown;
-    shown.reserve(received.size() * 2);
-    for (char byte : received) {
-        if (byte == '\r')
-            shown += "\r\n";
-        else if (byte != '\n')
-            shown += byte;
-    }
-    return shown;
 }
 
 QByteArray lines(qsizetype size, const char *ending)
@@ -180,10 +158,7 @@ struct Window {
         window.findChild<QPushButton *>("Command10")->click();
         QFile log("DATA.TXT");
         log.open(QIODevice::ReadOnly);
-        const QByteArray record = log.readAll();
-        const QByteArray heading = "\xC8TEN\xCD TEXT :\r\n";
-        const qsizetype start = record.indexOf(heading) + heading.size();
-        return record.mid(start, record.size() - start - 4);
+        return receiveSection(log.readAll());
     }
 
     QTemporaryDir directory;
@@ -195,7 +170,7 @@ struct Window {
 void ingest(const char *name, const QByteArray &workload)
 {
     const double bare = bareReaderSeconds(workload);
-    const QByteArray expected = asShown(workload);
+    const QByteArray expected = asLogged(workload);
     double seconds = 0;
     double stallMs = 0;
     bool exact = false;

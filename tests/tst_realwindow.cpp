@@ -1,5 +1,6 @@
 // The real program in a real X11 window, under Xvfb and a window manager,
 // used only by keyboard and mouse from outside, as a person would.
+#include "LogRecord.h"
 #include "PtyPair.h"
 
 #include <QDir>
@@ -28,18 +29,6 @@ QString xdotool(const QStringList &arguments)
 QStringList at(int left, int top)
 {
     return {QString::number(left / 15 + 8), QString::number(top / 15 + 8)};
-}
-
-QByteArray asLogged(const QByteArray &received)
-{
-    QByteArray logged;
-    for (char byte : received) {
-        if (byte == '\r')
-            logged += "\r\n";
-        else if (byte != '\n')
-            logged += byte;
-    }
-    return logged;
 }
 
 } // namespace
@@ -144,10 +133,8 @@ void RealWindowTest::shouldOpenExchangeSaveAndCloseByMouseAndKeyboard()
     QTRY_VERIFY_WITH_TIMEOUT(log.exists(), 3000);
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray record = log.readAll();
-    const QByteArray receiveHeading = "\xC8TEN\xCD TEXT :\r\n";
     QVERIFY(record.contains("Z\xC1PIS TEXT :\r\nATZ\r\nAT&V\r\n"));
-    const qsizetype start = record.indexOf(receiveHeading) + receiveHeading.size();
-    QVERIFY(record.mid(start, record.size() - start - 4) == asLogged(fromDevice));
+    QVERIFY(receiveSection(record) == asLogged(fromDevice));
 
     QDir().mkpath(ARTIFACTS_DIR);
     QVERIFY(QGuiApplication::primaryScreen()

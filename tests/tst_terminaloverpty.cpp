@@ -1,3 +1,4 @@
+#include "LogRecord.h"
 #include "PtyPair.h"
 #include "serial/SerialPortLine.h"
 #include "terminal/MessageBox.h"
@@ -14,33 +15,6 @@
 #include <QTest>
 
 #include <memory>
-
-#include <sys/resource.h>
-
-namespace {
-
-// What the receive box must keep of the device's bytes: LF dropped, CR as a
-// line break (CR LF in the log).
-QByteArray asLogged(const QByteArray &received)
-{
-    QByteArray logged;
-    for (char byte : received) {
-        if (byte == '\r')
-            logged += "\r\n";
-        else if (byte != '\n')
-            logged += byte;
-    }
-    return logged;
-}
-
-QByteArray receiveSection(const QByteArray &log)
-{
-    const QByteArray heading = "\xC8TEN\xCD TEXT :\r\n";
-    const qsizetype start = log.indexOf(heading) + heading.size();
-    return log.mid(start, log.size() - start - 4); // the record's own CR LF and the empty line
-}
-
-} // namespace
 
 class TerminalOverPtyTest : public QObject {
     Q_OBJECT
@@ -123,18 +97,6 @@ void TerminalOverPtyTest::shouldSendMegabytesInOrder()
     QCOMPARE(arrived.size(), megabytes.size());
     QVERIFY(arrived == megabytes);
 }
-
-namespace {
-
-double processorSeconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-} // namespace
 
 // An adapter pulled out while open: the port is closed once, the window
 // says so, nothing spins, and a device that comes back opens as usual.
