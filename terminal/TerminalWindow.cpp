@@ -61,6 +61,9 @@ const Control controls[] = {
     {"Label4", Kind::Label, "ZÁPIS TEXT", 360, 2760, 975, 255, 8.25, 1},
 };
 
+const std::pair<const char *, const char *> labelledBoxes[]
+    = {{"Label6", "Text1"}, {"Label1", "Text2"}, {"Label4", "Text4"}, {"Label5", "Text5"}};
+
 constexpr int clientWidth = 7995;
 constexpr int clientHeight = 7260;
 constexpr int designLeft = 2085;
@@ -163,6 +166,11 @@ void Terminal::buildControls()
     std::sort(tabOrder.begin(), tabOrder.end());
     for (size_t i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+
+    // Each box is named by its label, for tools that read the screen.
+    for (const auto &[label, box] : labelledBoxes)
+        findChild<QLabel *>(QLatin1String(label))
+            ->setBuddy(findChild<QWidget *>(QLatin1String(box)));
 
     Text1 = findChild<QLineEdit *>(QStringLiteral("Text1"));
     Text2 = findChild<QLineEdit *>(QStringLiteral("Text2"));

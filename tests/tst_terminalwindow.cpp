@@ -2,6 +2,7 @@
 #include "terminal/ReceiveView.h"
 #include "terminal/Terminal.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,8 @@ private slots:
     void shouldShowWholeCaptions();
     void shouldKeepEveryControlInPlaceOnResize();
     void shouldRefuseTypingInReadOnlyBoxes();
+    void shouldNameEachBoxByItsLabel_data();
+    void shouldNameEachBoxByItsLabel();
 
 private:
     FakeSerialLine line;
@@ -153,6 +156,32 @@ void TerminalWindowTest::shouldRefuseTypingInReadOnlyBoxes()
     QCOMPARE(send->toPlainText(), QStringLiteral("AT\nATZ"));
     QVERIFY(receive->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn);
     QCOMPARE(send->lineWrapMode(), QPlainTextEdit::NoWrap);
+}
+
+void TerminalWindowTest::shouldNameEachBoxByItsLabel_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("mode string") << "Text1"
+                                 << "NAVOLENÝ SÉRIOVÝ PORT \" COM \"";
+    QTest::newRow("status") << "Text2"
+                            << "sériový port \"com\"";
+    QTest::newRow("send box") << "Text4"
+                              << "ZÁPIS TEXT";
+    QTest::newRow("receive box") << "Text5"
+                                 << "ČTENÍ TEXT";
+}
+
+void TerminalWindowTest::shouldNameEachBoxByItsLabel()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, name);
+    Terminal window(line);
+    QAccessibleInterface *accessible
+        = QAccessible::queryAccessibleInterface(window.findChild<QWidget *>(box));
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
 }
 
 QTEST_MAIN(TerminalWindowTest)
