@@ -322,9 +322,61 @@ void ReceiveView::changeEvent(QEvent *event)
         measureFont();
 }
 
+qsizetype ReceiveView::lineOf(qsizetype offset) const
+{
+    return std::upper_bound(lineStarts.begin(), lineStarts.end(), offset) - lineStarts.begin() - 1;
+}
+
+// Where the selection's moving end goes for a selecting key (Shift with a
+// movement key), or -1 for any other key.
+qsizetype ReceiveView::movedSelectionEnd(const QKeyEvent *event) const
+{
+    const qsizetype line = lineOf(selectionCursor);
+    const qsizetype column = selectionCursor - lineStarts[line];
+    const auto sameColumn
+        = [&](qsizetype other) { return std::min(lineStarts[other] + column, lineEnd(other)); };
+    if (event->matches(QKeySequence::SelectNextChar))
+        return std::min(selectionCursor + 1, size);
+    if (event->matches(QKeySequence::SelectPreviousChar))
+        return std::max<qsizetype>(selectionCursor - 1, 0);
+    if (event->matches(QKeySequence::SelectNextLine))
+        return line + 1 < lineCount() ? sameColumn(line + 1) : size;
+    if (event->matches(QKeySequence::SelectPreviousLine))
+        return line > 0 ? sameColumn(line - 1) : 0;
+    if (event->matches(QKeySequence::SelectStartOfLine))
+        return lineStarts[line];
+    if (event->matches(QKeySequence::SelectEndOfLine))
+        return lineEnd(line);
+    if (event->matches(QKeySequence::SelectStartOfDocument))
+        return 0;
+    if (event->matches(QKeySequence::SelectEndOfDocument))
+        return size;
+    return -1;
+}
+
+void ReceiveView::ensureVisible(qsizetype offset)
+{
+    const qsizetype line = lineOf(offset);
+    QScrollBar *vertical = verticalScrollBar();
+    if (line < vertical->value())
+        vertical->setValue(int(line));
+    else if (line >= vertical->value() + visibleLines())
+        vertical->setValue(int(line - visibleLines() + 1));
+    QScrollBar *sideways = horizontalScrollBar();
+    const int x = margin + int(widthOf(lineStarts[line], offset) / unitsPerPixel);
+    if (x < sideways->value() + margin)
+        sideways->setValue(x - margin);
+    else if (x > sideways->value() + viewport()->width() - margin)
+        sideways->setValue(x - viewport()->width() + margin);
+}
+
 void ReceiveView::keyPressEvent(QKeyEvent *event)
 {
-    if (event->matches(QKeySequence::Copy)) {
+    if (const qsizetype moved = movedSelectionEnd(event); moved >= 0) {
+        selectionCursor = moved;
+        ensureVisible(selectionCursor);
+        viewport()->update();
+    } else if (event->matches(QKeySequence::Copy)) {
         copy();
     } else if (event->matches(QKeySequence::SelectAll)) {
         selectAll();

@@ -64,6 +64,9 @@ private:
     void measureFont();
     void updateScrollBars();
     qsizetype offsetAt(QPoint position) const;
+    qsizetype lineOf(qsizetype offset) const;
+    qsizetype movedSelectionEnd(const QKeyEvent *event) const;
+    void ensureVisible(qsizetype offset);
     QString displayed(qsizetype from, qsizetype to) const;
 
     // The received bytes, in blocks that are filled and never moved, so a

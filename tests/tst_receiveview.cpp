@@ -44,6 +44,7 @@ private slots:
     void shouldKeepEveryByteAsText();
     void shouldSelectWithTheMouseAndCopy();
     void shouldSelectAllAndCopyFromTheKeyboard();
+    void shouldExtendTheSelectionFromTheKeyboard();
     void shouldShowTheEndOfAVeryLongLine();
     void shouldHitTheRightCharacterFarAlongALongLine();
     void shouldGiveItsTextToAccessibilityTools();
@@ -91,6 +92,27 @@ void ReceiveViewTest::shouldSelectAllAndCopyFromTheKeyboard()
     QTest::keyClick(&shown.view, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&shown.view, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("AT\nOK\nčš"));
+}
+
+void ReceiveViewTest::shouldExtendTheSelectionFromTheKeyboard()
+{
+    ShownView shown;
+    shown.view.append("abc\rdefgh\rij");
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ShiftModifier) {
+        QTest::keyClick(&shown.view, key, modifiers);
+        return shown.view.selectedText();
+    };
+    QCOMPARE(press(Qt::Key_Right), QStringLiteral("a"));
+    QCOMPARE(press(Qt::Key_Right), QStringLiteral("ab"));
+    QCOMPARE(press(Qt::Key_Down), QStringLiteral("abc\nde"));
+    QCOMPARE(press(Qt::Key_End), QStringLiteral("abc\ndefgh"));
+    QCOMPARE(press(Qt::Key_Down), QStringLiteral("abc\ndefgh\nij"));
+    QCOMPARE(press(Qt::Key_Left), QStringLiteral("abc\ndefgh\ni"));
+    QCOMPARE(press(Qt::Key_Up), QStringLiteral("abc\nd"));
+    QCOMPARE(press(Qt::Key_Home), QStringLiteral("abc\n"));
+    QCOMPARE(press(Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier),
+        QStringLiteral("abc\ndefgh\nij"));
+    QCOMPARE(press(Qt::Key_Home, Qt::ShiftModifier | Qt::ControlModifier), QString());
 }
 
 void ReceiveViewTest::shouldShowTheEndOfAVeryLongLine()
