@@ -76,6 +76,13 @@ public:
         sinceLast.start();
         timer.start();
     }
+    // Lets the probe fire once more, so a stall that ended the run counts.
+    void settle()
+    {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     double longestGapMs = 0;
 
 private:
@@ -189,6 +196,7 @@ void ingest(const char *name, const QByteArray &workload)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         seconds = elapsed.nsecsElapsed() / 1e9;
         writer.join();
+        probe.settle();
         stallMs = probe.longestGapMs;
         growth = residentBytes() - residentBefore;
         exact = terminal.savedReceiveBox() == expected;
@@ -237,6 +245,7 @@ void send(qsizetype size)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     const double seconds = elapsed.nsecsElapsed() / 1e9;
     reader.join();
+    probe.settle();
     std::printf("| send box of %.1f MiB | %.3f s to the device | longest stall %.0f ms |\n",
         size / 1048576.0, seconds, probe.longestGapMs);
 }
