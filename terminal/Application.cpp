@@ -12,7 +12,7 @@ namespace {
 void endAfterMessage(int number, const QString &text)
 {
     showMessageBox(nullptr, QStringLiteral("Chyba programu"),
-        QStringLiteral("Chyba %1: %2\nProgram bude ukončen.").arg(number).arg(text));
+        QStringLiteral("Chyba %1: %2\nProgram bude ukončen.").arg(QString::number(number), text));
     QCoreApplication::exit(number);
 }
 
