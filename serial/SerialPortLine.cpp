@@ -47,12 +47,14 @@ SerialPortLine::SerialPortLine()
 }
 
 // Qt keeps a hung-up port open and reports it as read errors, thousands a
-// second; closing it on the first one ends that and tells the truth.
+// second; closing it on the first one ends that and tells the truth. What
+// the device sent before it went away is still handed out.
 void SerialPortLine::handleError(QSerialPort::SerialPortError error)
 {
     if ((error != QSerialPort::ReadError && error != QSerialPort::ResourceError) || !port.isOpen())
         return;
-    closePort();
+    port.close();
+    port.clearError();
     if (portLost)
         portLost();
 }
@@ -105,8 +107,11 @@ void SerialPortLine::takeArrived()
         // own block, which has room for many times as much.
         QByteArray piece(
             std::min(port.bytesAvailable(), arrivedLimit - arrivedBytes), Qt::Uninitialized);
-        piece.resize(std::max<qint64>(0, port.read(piece.data(), piece.size())));
-        arrivedBytes += piece.size();
+        const qint64 read = port.read(piece.data(), piece.size());
+        if (read <= 0)
+            break;
+        piece.resize(read);
+        arrivedBytes += read;
         arrived.push_back(std::move(piece));
     }
     if (!next && !arrived.empty()) {

@@ -158,13 +158,16 @@ void SerialPortLineTest::shouldCloseAndReportOnceWhenTheDeviceGoesAway()
     int losses = 0;
     line.portLost = [&] { ++losses; };
     QVERIFY(line.OPENCOM(modeString(pty, "9600")).opened);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    pty.writeAsDevice("bye");
+    QTest::qWait(100);
     QCOMPARE(losses, 0);
 
     pty.hangUp();
     QTRY_COMPARE_WITH_TIMEOUT(losses, 1, 3000);
     QTest::qWait(300);
     QCOMPARE(losses, 1);
+    // What came before the loss is still there, then nothing.
+    QCOMPARE(readAll(line, 3), QByteArray("bye"));
     QCOMPARE(line.READBYTE(), qint16(-1));
     line.SENDSTRING("gone");
     line.CLOSECOM();
