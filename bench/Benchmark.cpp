@@ -2,6 +2,7 @@
 // line on the offscreen platform, fed through a pseudo-terminal by a writer
 // thread as fast as the pty takes it, side by side with a bare reader of the
 // same workload. See the README's "Benchmark" section.
+#include "Fixtures.h"
 #include "LogRecord.h"
 #include "PtyPair.h"
 #include "serial/SerialPortLine.h"
@@ -16,7 +17,6 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -98,20 +98,6 @@ long residentBytes()
     return statm.readAll().split(' ').value(1).toLong() * sysconf(_SC_PAGESIZE);
 }
 
-void writeAll(int descriptor, const QByteArray &bytes)
-{
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = write(descriptor, bytes.constData() + written, bytes.size() - written);
-        if (n > 0) {
-            written += n;
-        } else {
-            pollfd ready{descriptor, POLLOUT, 0};
-            poll(&ready, 1, 100);
-        }
-    }
-}
-
 QByteArray lines(qsizetype size, const char *ending)
 {
     QByteArray text;
@@ -121,15 +107,6 @@ QByteArray lines(qsizetype size, const char *ending)
         text += QByteArray::number(i).rightJustified(10, '0') + line.left(78 - 10) + ending;
     text.truncate(size);
     return text;
-}
-
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(1250);
-    for (char &byte : bytes)
-        byte = char(generator.bounded(256));
-    return bytes;
 }
 
 double bareReaderSeconds(const QByteArray &workload)
@@ -153,22 +130,21 @@ struct Window {
     Window()
         : window(line)
     {
-        QDir::setCurrent(directory.path());
-        window.findChild<QLineEdit *>("Text1")->setText(pty.portPath() + ":921600");
-        window.findChild<QPushButton *>("Command8")->click();
+        openOnPty(window, pty, "921600");
     }
     // The receive box as the log file shows it.
     QByteArray savedReceiveBox()
     {
-        window.findChild<QPlainTextEdit *>("Text4")->clear();
+        control<QPlainTextEdit>(window, "Text4")->clear();
         QFile::remove("DATA.TXT");
-        window.findChild<QPushButton *>("Command10")->click();
+        control<QPushButton>(window, "Command10")->click();
         QFile log("DATA.TXT");
         log.open(QIODevice::ReadOnly);
         return receiveSection(log.readAll());
     }
 
     QTemporaryDir directory;
+    ScopedWorkingDirectory workingDirectory{directory.path()};
     PtyPair pty;
     CountingLine line;
     Terminal window;
@@ -224,7 +200,7 @@ void send(qsizetype size)
     const QByteArray workload = lines(size, "\r\n");
     QString boxText = QString::fromLatin1(workload);
     boxText.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    terminal.window.findChild<QPlainTextEdit *>("Text4")->setPlainText(boxText);
+    control<QPlainTextEdit>(terminal.window, "Text4")->setPlainText(boxText);
 
     std::atomic<qsizetype> arrived = 0;
     std::thread reader([&] {
@@ -240,7 +216,7 @@ void send(qsizetype size)
     StallProbe probe;
     QElapsedTimer elapsed;
     elapsed.start();
-    terminal.window.findChild<QPushButton *>("Command4")->click();
+    control<QPushButton>(terminal.window, "Command4")->click();
     while (arrived < workload.size() && elapsed.elapsed() < 600'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     const double seconds = elapsed.nsecsElapsed() / 1e9;

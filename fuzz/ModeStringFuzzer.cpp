@@ -27,22 +27,22 @@ void checkModeString(const QString &text)
     const PortSettings &settings = parsed.settings;
     require(settings.baudRate > 0, "rate not positive", text);
     require(settings.dataBits >= QSerialPort::Data5 && settings.dataBits <= QSerialPort::Data8,
-            "data bits out of range", text);
+        "data bits out of range", text);
     require(settings.stopBits == QSerialPort::OneStop || settings.stopBits == QSerialPort::TwoStop
-                || settings.stopBits == QSerialPort::OneAndHalfStop,
-            "stop bits out of range", text);
+            || settings.stopBits == QSerialPort::OneAndHalfStop,
+        "stop bits out of range", text);
 
     // The port is the one named before the last colon: COMn, an absolute
     // path, or a bare name that cannot leave the device directory.
     const QString named = text.left(text.lastIndexOf(QLatin1Char(':'))).trimmed();
-    static const QRegularExpression comPort(QStringLiteral("^COM0*[1-9][0-9]*$"),
-                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression comPort(
+        QStringLiteral("^COM0*[1-9][0-9]*$"), QRegularExpression::CaseInsensitiveOption);
     if (comPort.match(named).hasMatch())
         return;
     require(settings.portName == named, "port is not the one named", text);
     require(settings.portName.startsWith(QLatin1Char('/'))
-                || !settings.portName.contains(QLatin1Char('/')),
-            "bare name with a slash", text);
+            || !settings.portName.contains(QLatin1Char('/')),
+        "bare name with a slash", text);
 }
 
 } // namespace

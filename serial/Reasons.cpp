@@ -1,9 +1,96 @@
 #include "Reasons.h"
 
 #include <cerrno>
+#include <cstring>
+
+namespace {
+
+// The system's own text is the last resort, after a Czech lead-in: it may
+// be English, and it is all the program knows.
+QString systemErrorReason(int systemError)
+{
+    switch (systemError) {
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("přístup odepřen");
+    case EROFS:
+        return QStringLiteral("svazek je jen pro čtení");
+    case ENOSPC:
+        return QStringLiteral("disk je plný");
+#ifdef EDQUOT
+    case EDQUOT:
+        return QStringLiteral("vyčerpána disková kvóta");
+#endif
+    case EFBIG:
+        return QStringLiteral("soubor je příliš velký");
+    case EISDIR:
+        return QStringLiteral("je to složka");
+    case ENOENT:
+        return QStringLiteral("soubor nebo složka neexistuje");
+    case ENOTDIR:
+        return QStringLiteral("část cesty není složka");
+#ifdef ELOOP
+    case ELOOP:
+        return QStringLiteral("příliš mnoho symbolických odkazů");
+#endif
+    case ENAMETOOLONG:
+        return QStringLiteral("cesta je příliš dlouhá");
+    case EIO:
+        return QStringLiteral("chyba vstupu a výstupu zařízení");
+    case ENXIO:
+        return QStringLiteral("zařízení není připojeno");
+    case ENODEV:
+        return QStringLiteral("zařízení neexistuje");
+    case ENOTTY:
+        return QStringLiteral("není to sériový port");
+    case EBUSY:
+        return QStringLiteral("zařízení je obsazeno");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("příliš mnoho otevřených souborů");
+    case ENOMEM:
+        return QStringLiteral("nedostatek paměti");
+    case EAGAIN:
+        return QStringLiteral("zařízení je dočasně nedostupné");
+    case EINVAL:
+        return QStringLiteral("zařízení nepřijalo nastavení");
+#ifdef ETXTBSY
+    case ETXTBSY:
+        return QStringLiteral("soubor je právě používán");
+#endif
+    case EINTR:
+        return QStringLiteral("přerušeno");
+    default:
+        return QStringLiteral("chyba systému č. %1 (%2)")
+            .arg(QString::number(systemError), QString::fromLocal8Bit(std::strerror(systemError)));
+    }
+}
+
+QString serialErrorReason(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::OpenError:
+        return QStringLiteral("port je už otevřen");
+    case QSerialPort::UnsupportedOperationError:
+        return QStringLiteral("zařízení nepodporuje požadované nastavení");
+    case QSerialPort::ResourceError:
+        return QStringLiteral("zařízení neodpovídá");
+    case QSerialPort::TimeoutError:
+        return QStringLiteral("vypršel čas");
+    default:
+        return QStringLiteral("neznámá chyba");
+    }
+}
+
+} // namespace
+
+QString invalidSettingReason(const QString &field)
+{
+    return QStringLiteral("neplatné parametry: %1").arg(field);
+}
 
 QString portOpenFailureReason(
-    QSerialPort::SerialPortError error, const DeviceAccess &access, const QString &systemText)
+    QSerialPort::SerialPortError error, int systemError, const DeviceAccess &access)
 {
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
@@ -15,25 +102,11 @@ QString portOpenFailureReason(
             return QStringLiteral("přístup odepřen – je třeba být ve skupině %1").arg(access.group);
         return QStringLiteral("přístup odepřen");
     default:
-        return systemText;
+        return systemError != 0 ? systemErrorReason(systemError) : serialErrorReason(error);
     }
 }
 
-QString fileFailureReason(int systemError, const QString &systemText)
+QString fileFailureReason(int systemError)
 {
-    switch (systemError) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return QStringLiteral("přístup odepřen");
-    case ENOSPC:
-#ifdef EDQUOT
-    case EDQUOT:
-#endif
-        return QStringLiteral("disk je plný");
-    case EISDIR:
-        return QStringLiteral("je to složka");
-    default:
-        return systemText;
-    }
+    return systemErrorReason(systemError);
 }

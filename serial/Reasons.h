@@ -1,5 +1,6 @@
 // The short Czech reasons the program shows for what the system and Qt
-// report, in one place.
+// report, in one place. The C library's error number is read by the caller
+// straight after the call that set it and handed in here.
 #pragma once
 
 #include <QSerialPort>
@@ -15,9 +16,12 @@ struct DeviceAccess {
     QString group;
 };
 
+// A mode string with a setting that cannot be used; field is its Czech name.
+QString invalidSettingReason(const QString &field);
+
 // Why a port did not open.
 QString portOpenFailureReason(
-    QSerialPort::SerialPortError error, const DeviceAccess &access, const QString &systemText);
+    QSerialPort::SerialPortError error, int systemError, const DeviceAccess &access);
 
-// Why a file could not be written, from the C library's error number.
-QString fileFailureReason(int systemError, const QString &systemText);
+// Why a file could not be written.
+QString fileFailureReason(int systemError);

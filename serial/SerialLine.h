@@ -6,6 +6,9 @@
 // and the input lines read 0. Text crosses as single-byte (Windows-1250)
 // bytes. Only OPENCOM reports an outcome; the others have none worth
 // checking.
+//
+// unsentBytes() and portLost go beyond the ten: they let the window tell
+// the operator about output still on its way, or lost with the device.
 #pragma once
 
 #include <QByteArray>
@@ -40,7 +43,13 @@ public:
     virtual qint16 DCD() = 0;
     virtual qint16 RI() = 0;
 
-    // Called once when an open port is lost, such as an adapter pulled out;
-    // the line then behaves as with no port open.
-    std::function<void()> portLost;
+    // Bytes handed to SENDSTRING that the device has not taken yet; 0 with
+    // no port open. CLOSECOM and OPENCOM throw these away, so the window
+    // waits for them to go out first.
+    virtual qint64 unsentBytes() = 0;
+
+    // Called once when an open port is lost, such as an adapter pulled out,
+    // with the bytes that did not go out; the line then behaves as with no
+    // port open.
+    std::function<void(qint64 unsent)> portLost;
 };

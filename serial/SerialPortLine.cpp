@@ -4,9 +4,12 @@
 #include "Reasons.h"
 #include "Windows1250.h"
 
+#include <cerrno>
+
 #ifdef Q_OS_UNIX
 #include <QFile>
 #include <QFileInfo>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #endif
 
@@ -36,9 +39,34 @@ DeviceAccess deviceAccess([[maybe_unused]] const QString &portName)
     return access;
 }
 
+// The Czech name of a setting this platform's serial API cannot set, so
+// that the port is refused rather than opened at other settings. On Unix
+// termios has no 1.5 stop bits; everything else the mode string takes
+// (mark and space parity, 5 to 8 data bits, any rate) it can express.
+QString unsupportedSetting([[maybe_unused]] const PortSettings &settings)
+{
+#ifdef Q_OS_UNIX
+    if (settings.stopBits == QSerialPort::OneAndHalfStop)
+        return QStringLiteral("stop bity");
+#endif
+    return {};
+}
+
+// Bytes written to the driver that it has not sent yet.
+qint64 driverOutputQueue([[maybe_unused]] const QSerialPort &port)
+{
+#if defined(Q_OS_UNIX) && defined(TIOCOUTQ)
+    int queued = 0;
+    if (::ioctl(int(port.handle()), TIOCOUTQ, &queued) == 0)
+        return queued;
+#endif
+    return 0;
+}
+
 } // namespace
 
 SerialPortLine::SerialPortLine()
+    : arrived(arrivedLimit)
 {
     port.setReadBufferSize(readBufferSize);
     QObject::connect(&port, &QSerialPort::readyRead, &port, [this] { takeArrived(); });
@@ -53,10 +81,11 @@ void SerialPortLine::handleError(QSerialPort::SerialPortError error)
 {
     if ((error != QSerialPort::ReadError && error != QSerialPort::ResourceError) || !port.isOpen())
         return;
+    const qint64 unsent = port.bytesToWrite();
     port.close();
     port.clearError();
     if (portLost)
-        portLost();
+        portLost(unsent);
 }
 
 OpenOutcome SerialPortLine::OPENCOM(const QByteArray &modeString)
@@ -64,31 +93,36 @@ OpenOutcome SerialPortLine::OPENCOM(const QByteArray &modeString)
     CLOSECOM();
     const ParsedModeString parsed = parseModeString(Windows1250::decode(modeString));
     if (!parsed.wrongField.isEmpty())
-        return {false, QStringLiteral("neplatné parametry: %1").arg(parsed.wrongField)};
-
+        return {false, invalidSettingReason(parsed.wrongField)};
     const PortSettings &settings = parsed.settings;
+    if (const QString setting = unsupportedSetting(settings); !setting.isEmpty())
+        return {false, invalidSettingReason(setting)};
+
     port.setPortName(settings.portName);
     port.setBaudRate(settings.baudRate);
     port.setParity(settings.parity);
     port.setDataBits(settings.dataBits);
     port.setStopBits(settings.stopBits);
     port.setFlowControl(settings.flowControl);
-    if (port.open(QIODevice::ReadWrite))
+    errno = 0;
+    const bool opened = port.open(QIODevice::ReadWrite);
+    const int systemError = errno;
+    if (opened) {
+        hasModemLines = true;
         return {true, {}};
-
+    }
     const QString reason
-        = portOpenFailureReason(port.error(), deviceAccess(settings.portName), port.errorString());
+        = portOpenFailureReason(port.error(), systemError, deviceAccess(settings.portName));
     port.clearError();
     return {false, reason};
 }
 
+// Whatever is still queued is thrown away: the window waits for
+// unsentBytes() to reach 0 before it closes a port it has sent to.
 void SerialPortLine::CLOSECOM()
 {
-    if (!port.isOpen())
-        return;
-    // Hand what is still queued to the driver without waiting for it.
-    port.flush();
-    closePort();
+    if (port.isOpen())
+        closePort();
 }
 
 void SerialPortLine::closePort()
@@ -96,62 +130,52 @@ void SerialPortLine::closePort()
     port.close();
     port.clearError();
     arrived.clear();
-    arrivedBytes = 0;
-    next = frontEnd = nullptr;
 }
 
 void SerialPortLine::takeArrived()
 {
-    while (arrivedBytes < arrivedLimit && port.bytesAvailable() > 0) {
+    while (arrived.room() > 0 && port.bytesAvailable() > 0) {
         // Copied into a piece of its own size: QSerialPort would hand over its
         // own block, which has room for many times as much.
-        QByteArray piece(
-            std::min(port.bytesAvailable(), arrivedLimit - arrivedBytes), Qt::Uninitialized);
+        QByteArray piece(std::min(port.bytesAvailable(), arrived.room()), Qt::Uninitialized);
         const qint64 read = port.read(piece.data(), piece.size());
         if (read <= 0)
             break;
         piece.resize(read);
-        arrivedBytes += read;
-        arrived.push_back(std::move(piece));
+        arrived.push(std::move(piece));
     }
-    if (!next && !arrived.empty()) {
-        next = arrived.front().constData();
-        frontEnd = next + arrived.front().size();
-    }
+}
+
+// A port that cannot do modem lines says so once; it is not asked again
+// until the next open.
+void SerialPortLine::noteModemLinesAnswer()
+{
+    if (port.error() == QSerialPort::UnsupportedOperationError)
+        hasModemLines = false;
+    port.clearError();
 }
 
 void SerialPortLine::DTR(qint16 level)
 {
-    if (port.isOpen())
-        port.setDataTerminalReady(level != 0);
-    port.clearError();
+    if (!port.isOpen() || !hasModemLines)
+        return;
+    port.setDataTerminalReady(level != 0);
+    noteModemLinesAnswer();
 }
 
 void SerialPortLine::RTS(qint16 level)
 {
-    if (port.isOpen())
-        port.setRequestToSend(level != 0);
-    port.clearError();
+    if (!port.isOpen() || !hasModemLines)
+        return;
+    port.setRequestToSend(level != 0);
+    noteModemLinesAnswer();
 }
 
 qint16 SerialPortLine::READBYTE()
 {
-    if (!next) {
-        // All taken: what else waits in the port, held back by the limit.
-        if (!port.isOpen())
-            return -1;
-        takeArrived();
-        if (!next)
-            return -1;
-    }
-    const auto byte = static_cast<unsigned char>(*next++);
-    if (next == frontEnd) {
-        arrivedBytes -= arrived.front().size();
-        arrived.pop_front();
-        next = arrived.empty() ? nullptr : arrived.front().constData();
-        frontEnd = arrived.empty() ? nullptr : next + arrived.front().size();
-    }
-    return byte;
+    if (arrived.size() == 0 && port.isOpen())
+        takeArrived(); // what else waits in the port, held back by the limit
+    return qint16(arrived.take());
 }
 
 void SerialPortLine::SENDSTRING(const QByteArray &text)
@@ -160,12 +184,19 @@ void SerialPortLine::SENDSTRING(const QByteArray &text)
         port.write(text);
 }
 
-qint16 SerialPortLine::inputLine(QSerialPort::PinoutSignal line)
+qint64 SerialPortLine::unsentBytes()
 {
     if (!port.isOpen())
         return 0;
+    return port.bytesToWrite() + driverOutputQueue(port);
+}
+
+qint16 SerialPortLine::inputLine(QSerialPort::PinoutSignal line)
+{
+    if (!port.isOpen() || !hasModemLines)
+        return 0;
     const QSerialPort::PinoutSignals lines = port.pinoutSignals();
-    port.clearError();
+    noteModemLinesAnswer();
     return lines.testFlag(line) ? 1 : 0;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include <utility>
+
 namespace {
 
 MessageBoxFunction &messageBox()
@@ -20,7 +22,7 @@ void showMessageBox(QWidget *parent, const QString &title, const QString &text)
     messageBox()(parent, title, text);
 }
 
-void replaceMessageBox(MessageBoxFunction replacement)
+MessageBoxFunction replaceMessageBox(MessageBoxFunction replacement)
 {
-    messageBox() = std::move(replacement);
+    return std::exchange(messageBox(), std::move(replacement));
 }

@@ -12,4 +12,5 @@ using MessageBoxFunction
     = std::function<void(QWidget *parent, const QString &title, const QString &text)>;
 
 void showMessageBox(QWidget *parent, const QString &title, const QString &text);
-void replaceMessageBox(MessageBoxFunction replacement);
+// Returns the function it replaces, so that it can be put back.
+MessageBoxFunction replaceMessageBox(MessageBoxFunction replacement);

@@ -44,7 +44,7 @@ void Terminal::Command1_Click()
 
 // The line closed a port it lost; the window says so and shows the lines
 // as they now are.
-void Terminal::showPortLost()
+void Terminal::showPortLost(qint64 /*unsent*/)
 {
     dropOutputLines();
     Text2->setText(Text1->text() + lostSuffix);

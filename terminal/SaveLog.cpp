@@ -1,5 +1,11 @@
 // Appending a time-stamped record of both boxes to DATA.TXT in the current
 // directory. The file is append-only and never held open between saves.
+//
+// A record is all or nothing: when a write or the sync fails, exactly the
+// bytes this save wrote are taken back, so what another program appended
+// meanwhile stays, and a file is removed only if this save created it.
+// The C library is called directly so that each error number is read right
+// after the call that set it.
 #include "Terminal.h"
 
 #include "MessageBox.h"
@@ -8,11 +14,12 @@
 #include "serial/Windows1250.h"
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 
 #include <cerrno>
-#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -25,6 +32,89 @@ namespace {
 const QString logFileName = QStringLiteral("DATA.TXT");
 const QString lineBreak = QStringLiteral("\r\n");
 
+// The C library's file calls under one set of names on every platform.
+namespace sys {
+#ifdef Q_OS_WIN
+    constexpr int closeOnExec = 0;
+    using Stat = struct _stat64;
+    inline int open(const char *path, int flags, int mode = 0)
+    {
+        return ::_open(path, flags | _O_BINARY, mode);
+    }
+    inline qint64 write(int file, const char *data, qint64 size)
+    {
+        return ::_write(file, data, unsigned(std::min<qint64>(size, 1 << 30)));
+    }
+    inline qint64 position(int file)
+    {
+        return ::_lseeki64(file, 0, SEEK_CUR);
+    }
+    inline int truncate(int file, qint64 size)
+    {
+        return ::_chsize_s(file, size) == 0 ? 0 : -1;
+    }
+    inline int sync(int file)
+    {
+        return ::_commit(file);
+    }
+    inline int stat(int file, Stat *status)
+    {
+        return ::_fstat64(file, status);
+    }
+    inline int stat(const char *path, Stat *status)
+    {
+        return ::_stat64(path, status);
+    }
+    inline int close(int file)
+    {
+        return ::_close(file);
+    }
+    inline int unlink(const char *path)
+    {
+        return ::_unlink(path);
+    }
+#else
+    constexpr int closeOnExec = O_CLOEXEC;
+    using Stat = struct stat;
+    inline int open(const char *path, int flags, int mode = 0)
+    {
+        return ::open(path, flags, mode);
+    }
+    inline qint64 write(int file, const char *data, qint64 size)
+    {
+        return ::write(file, data, size_t(std::min<qint64>(size, 1 << 30)));
+    }
+    inline qint64 position(int file)
+    {
+        return ::lseek(file, 0, SEEK_CUR);
+    }
+    inline int truncate(int file, qint64 size)
+    {
+        return ::ftruncate(file, size);
+    }
+    inline int sync(int file)
+    {
+        return ::fsync(file);
+    }
+    inline int stat(int file, Stat *status)
+    {
+        return ::fstat(file, status);
+    }
+    inline int stat(const char *path, Stat *status)
+    {
+        return ::stat(path, status);
+    }
+    inline int close(int file)
+    {
+        return ::close(file);
+    }
+    inline int unlink(const char *path)
+    {
+        return ::unlink(path);
+    }
+#endif
+} // namespace sys
+
 // One record, ending in an empty line that sets it apart from the next.
 QString record(QTime time, const QString &sendText, const QString &receiveText)
 {
@@ -33,47 +123,110 @@ QString record(QTime time, const QString &sendText, const QString &receiveText)
         + QStringLiteral("ČTENÍ TEXT :") + lineBreak + receiveText + lineBreak + lineBreak;
 }
 
-// Returns the C library's error, 0 when the data reached the disk. A file
-// that cannot be synced (a device) has nothing more to do.
-int syncToDisk(QFile &file)
-{
-#ifdef Q_OS_WIN
-    const bool synced = ::_commit(file.handle()) == 0;
-#else
-    const bool synced = ::fsync(file.handle()) == 0;
-#endif
-    return synced || errno == EINVAL ? 0 : errno;
-}
+struct SaveFailure {
+    QString reason; // empty when the record is on disk
+    qint64 leftBehind = 0; // bytes of a partial record that could not be taken back
+};
 
-// A short write leaves Qt without an error of its own; the C library still
-// knows why it stopped.
-QString failureReason(int error, const QFile &file)
-{
-    return fileFailureReason(
-        error, error != 0 ? QString::fromLocal8Bit(std::strerror(error)) : file.errorString());
-}
+// DATA.TXT opened for appending, created if it does not exist. A link to a
+// file that does not exist yet creates its target, as appending always did.
+class LogFile {
+public:
+    LogFile()
+    {
+        const QByteArray name = QFile::encodeName(logFileName);
+        const int flags = O_WRONLY | O_APPEND | sys::closeOnExec;
+        descriptor = sys::open(name.constData(), flags);
+        error = errno;
+        if (descriptor >= 0 || error != ENOENT)
+            return;
+        descriptor = sys::open(name.constData(), flags | O_CREAT | O_EXCL, 0666);
+        error = errno;
+        if (descriptor < 0 && error == EEXIST) { // a link to nothing yet
+            createdPath = QFile::encodeName(QFileInfo(logFileName).symLinkTarget());
+            descriptor = sys::open(createdPath.constData(), flags | O_CREAT | O_EXCL, 0666);
+            error = errno;
+        } else {
+            createdPath = name;
+        }
+        if (descriptor < 0)
+            createdPath.clear();
+    }
+    ~LogFile()
+    {
+        if (descriptor >= 0)
+            sys::close(descriptor);
+    }
+    LogFile(const LogFile &) = delete;
+    LogFile &operator=(const LogFile &) = delete;
 
-// Appends the bytes in one write and syncs them. On failure the file is
-// left as it was, with no partial record, and the reason is returned.
-QString appendToLog(const QByteArray &bytes)
+    bool isOpen() const { return descriptor >= 0; }
+    int openError() const { return error; }
+
+    // Appends and syncs; returns the C library's error, 0 when on disk. A
+    // file that cannot be synced (a device) has nothing more to do.
+    int append(const QByteArray &bytes)
+    {
+        while (written < bytes.size()) {
+            const qint64 n
+                = sys::write(descriptor, bytes.constData() + written, bytes.size() - written);
+            if (n < 0 && errno != EINTR)
+                return errno;
+            written += std::max<qint64>(n, 0);
+        }
+        return sys::sync(descriptor) == 0 || errno == EINVAL ? 0 : errno;
+    }
+
+    // Takes back what append() wrote: the file is cut where this save's bytes
+    // began, unless someone appended after them, and a file this save created
+    // and left empty is removed. Returns the bytes left behind.
+    qint64 takeBack()
+    {
+        sys::Stat status{};
+        const qint64 end = sys::position(descriptor);
+        if (written > 0
+            && (end < 0 || sys::stat(descriptor, &status) != 0 || status.st_size != end
+                || sys::truncate(descriptor, end - written) != 0))
+            return written;
+        if (!createdPath.isEmpty() && end - written == 0 && isStill(createdPath))
+            sys::unlink(createdPath.constData());
+        return 0;
+    }
+
+private:
+    // Whether the path still names the file this save opened.
+    bool isStill(const QByteArray &path) const
+    {
+        sys::Stat opened{}, named{};
+        return sys::stat(descriptor, &opened) == 0 && sys::stat(path.constData(), &named) == 0
+            && opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    }
+
+    int descriptor = -1;
+    int error = 0;
+    QByteArray createdPath; // the file this save created, if it did
+    qint64 written = 0;
+};
+
+SaveFailure appendToLog(const QByteArray &bytes)
 {
-    QFile file(logFileName);
-    const bool existed = file.exists();
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        return failureReason(errno, file);
-    const qint64 sizeBefore = file.size();
-    errno = 0;
-    const bool written = file.write(bytes) == bytes.size();
-    const int error = written ? syncToDisk(file) : errno;
-    if (written && error == 0)
+    LogFile file;
+    if (!file.isOpen())
+        return {fileFailureReason(file.openError())};
+    const int error = file.append(bytes);
+    if (error == 0)
         return {};
-    const QString reason = failureReason(error, file);
-    if (existed)
-        file.resize(sizeBefore);
-    else
-        file.remove();
-    return reason;
+    return {fileFailureReason(error), file.takeBack()};
+}
+
+QString failureMessage(const SaveFailure &failure)
+{
+    QString message = QStringLiteral("Záznam nelze uložit do souboru %1: %2.")
+                          .arg(QDir::current().absoluteFilePath(logFileName), failure.reason);
+    if (failure.leftBehind > 0)
+        message
+            += QStringLiteral(" V souboru zůstalo %1 B neúplného záznamu.").arg(failure.leftBehind);
+    return message;
 }
 
 } // namespace
@@ -81,9 +234,7 @@ QString appendToLog(const QByteArray &bytes)
 void Terminal::Command10_Click()
 {
     const QString text = record(timeOfDay(), wholeText(Text4), Text5->text());
-    const QString failure = appendToLog(Windows1250::encode(text));
-    if (!failure.isEmpty())
-        showMessageBox(this, QStringLiteral("Záznam neuložen"),
-            QStringLiteral("Záznam nelze uložit do souboru %1: %2.")
-                .arg(QDir::current().absoluteFilePath(logFileName), failure));
+    const SaveFailure failure = appendToLog(Windows1250::encode(text));
+    if (!failure.reason.isEmpty())
+        showMessageBox(this, QStringLiteral("Záznam neuložen"), failureMessage(failure));
 }

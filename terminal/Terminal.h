@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <variant>
 
 class QCheckBox;
 class QLineEdit;
@@ -57,11 +58,17 @@ private slots:
     // Saving the log
     void Command10_Click(); // "uložit zápis/čtení"
 
+public:
+    // Where the window keeps a control it uses.
+    using ControlMember = std::variant<std::monostate, QLineEdit * Terminal::*,
+        QPlainTextEdit * Terminal::*, ReceiveView * Terminal::*, QCheckBox * Terminal::*>;
+
 private:
     void buildControls();
-    void connectHandlers();
+    void keep(const ControlMember &member, QWidget *widget);
+    QWidget *kept(const ControlMember &member) const;
     void dropOutputLines();
-    void showPortLost();
+    void showPortLost(qint64 unsent);
     void drainIntoReceiveBox();
     void showInputLines();
 

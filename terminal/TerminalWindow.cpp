@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -24,6 +25,8 @@ enum class Kind { Button, CheckBox, Label, TextBox, MultiLineBox, ReceiveBox };
 
 enum Property { None = 0, ReadOnly = 1 };
 
+using Handler = void (Terminal::*)();
+
 struct Control {
     const char *name;
     Kind kind;
@@ -31,38 +34,10 @@ struct Control {
     int left, top, width, height; // twips
     double fontPoints; // 0: the platform's default font family at 8.25 pt
     int tabIndex;
-    int properties = None;
+    int properties;
+    Terminal::ControlMember member; // where the window keeps it; a label: the box it names
+    Handler handler = nullptr; // a button's or check box's Click
 };
-
-// In the order the window declares them.
-const Control controls[] = {
-    {"Text2", Kind::TextBox, "", 4200, 2400, 2775, 315, 8.25, 22, ReadOnly},
-    {"Command4", Kind::Button, "ODESLAT ZÁPIS TEXT", 120, 1920, 1455, 615, 8.25, 20},
-    {"Command10", Kind::Button, "uložit zápis/čtení", 4320, 1080, 975, 615, 0, 19},
-    {"Command9", Kind::Button, "ZAVŘÍT COM", 6960, 1080, 855, 615, 8.25, 18},
-    {"Command8", Kind::Button, "OTEVŘÍT COM", 5640, 1080, 975, 615, 8.25, 17},
-    {"Command7", Kind::Button, "smazat čtení text", 2880, 1080, 1095, 615, 8.25, 16},
-    {"Command6", Kind::Button, "smazat zápis text", 1440, 1080, 1095, 615, 8.25, 15},
-    {"Command3", Kind::Button, "UKONČENÍ PROGRAMU", 120, 240, 1215, 615, 8.25, 13},
-    {"Command2", Kind::Button, "smazat vše", 120, 1080, 975, 615, 8.25, 12},
-    {"Check6", Kind::CheckBox, "RI", 7320, 1920, 495, 210, 8.25, 11},
-    {"Check5", Kind::CheckBox, "DCD", 6240, 1920, 615, 210, 8.25, 10},
-    {"Check4", Kind::CheckBox, "DSR", 5160, 1920, 615, 255, 8.25, 9},
-    {"Check3", Kind::CheckBox, "CTS", 4080, 1920, 615, 210, 8.25, 8},
-    {"Check2", Kind::CheckBox, "RTS", 3000, 1920, 615, 195, 8.25, 7},
-    {"Check1", Kind::CheckBox, "DTR", 1920, 1920, 615, 195, 8.25, 6},
-    {"Command1", Kind::Button, "NOVÉ PARAMETRY COM", 5520, 360, 2175, 495, 8.25, 5},
-    {"Text5", Kind::ReceiveBox, "", 120, 4800, 7695, 2295, 9.75, 4, ReadOnly},
-    {"Text4", Kind::MultiLineBox, "", 120, 3000, 7695, 1215, 9.75, 3},
-    {"Text1", Kind::TextBox, "COM1:9600,N,8,1", 2040, 480, 3015, 375, 12, 0},
-    {"Label1", Kind::Label, "sériový port \"com\"", 2520, 2400, 1575, 255, 9.75, 21},
-    {"Label6", Kind::Label, "NAVOLENÝ SÉRIOVÝ PORT \" COM \"", 2280, 240, 2655, 255, 8.25, 14},
-    {"Label5", Kind::Label, "ČTENÍ TEXT", 240, 4560, 855, 255, 8.25, 2},
-    {"Label4", Kind::Label, "ZÁPIS TEXT", 360, 2760, 975, 255, 8.25, 1},
-};
-
-const std::pair<const char *, const char *> labelledBoxes[]
-    = {{"Label6", "Text1"}, {"Label1", "Text2"}, {"Label4", "Text4"}, {"Label5", "Text5"}};
 
 constexpr int clientWidth = 7995;
 constexpr int clientHeight = 7260;
@@ -144,14 +119,65 @@ QWidget *createControl(const Control &control, QWidget *window)
     Q_UNREACHABLE();
 }
 
+// A check box's Click runs on every change of its state, also one made by
+// a handler, and not when it is set to the state it already has.
+auto clickSignal(Kind kind)
+{
+    return kind == Kind::CheckBox ? &QAbstractButton::toggled : &QAbstractButton::clicked;
+}
+
 } // namespace
 
+// The controls in the order the window declares them. Only this table names
+// them: the window keeps those it uses in the members given here, and each
+// Click goes to the handler given here.
 void Terminal::buildControls()
 {
+    static const Control controls[] = {
+        {"Text2", Kind::TextBox, "", 4200, 2400, 2775, 315, 8.25, 22, ReadOnly, &Terminal::Text2},
+        {"Command4", Kind::Button, "ODESLAT ZÁPIS TEXT", 120, 1920, 1455, 615, 8.25, 20, None, {},
+            &Terminal::Command4_Click},
+        {"Command10", Kind::Button, "uložit zápis/čtení", 4320, 1080, 975, 615, 0, 19, None, {},
+            &Terminal::Command10_Click},
+        {"Command9", Kind::Button, "ZAVŘÍT COM", 6960, 1080, 855, 615, 8.25, 18, None, {},
+            &Terminal::Command9_Click},
+        {"Command8", Kind::Button, "OTEVŘÍT COM", 5640, 1080, 975, 615, 8.25, 17, None, {},
+            &Terminal::Command8_Click},
+        {"Command7", Kind::Button, "smazat čtení text", 2880, 1080, 1095, 615, 8.25, 16, None, {},
+            &Terminal::Command7_Click},
+        {"Command6", Kind::Button, "smazat zápis text", 1440, 1080, 1095, 615, 8.25, 15, None, {},
+            &Terminal::Command6_Click},
+        {"Command3", Kind::Button, "UKONČENÍ PROGRAMU", 120, 240, 1215, 615, 8.25, 13, None, {},
+            &Terminal::Command3_Click},
+        {"Command2", Kind::Button, "smazat vše", 120, 1080, 975, 615, 8.25, 12, None, {},
+            &Terminal::Command2_Click},
+        {"Check6", Kind::CheckBox, "RI", 7320, 1920, 495, 210, 8.25, 11, None, &Terminal::Check6},
+        {"Check5", Kind::CheckBox, "DCD", 6240, 1920, 615, 210, 8.25, 10, None, &Terminal::Check5},
+        {"Check4", Kind::CheckBox, "DSR", 5160, 1920, 615, 255, 8.25, 9, None, &Terminal::Check4},
+        {"Check3", Kind::CheckBox, "CTS", 4080, 1920, 615, 210, 8.25, 8, None, &Terminal::Check3},
+        {"Check2", Kind::CheckBox, "RTS", 3000, 1920, 615, 195, 8.25, 7, None, &Terminal::Check2,
+            &Terminal::Check2_Click},
+        {"Check1", Kind::CheckBox, "DTR", 1920, 1920, 615, 195, 8.25, 6, None, &Terminal::Check1,
+            &Terminal::Check1_Click},
+        {"Command1", Kind::Button, "NOVÉ PARAMETRY COM", 5520, 360, 2175, 495, 8.25, 5, None, {},
+            &Terminal::Command1_Click},
+        {"Text5", Kind::ReceiveBox, "", 120, 4800, 7695, 2295, 9.75, 4, ReadOnly, &Terminal::Text5},
+        {"Text4", Kind::MultiLineBox, "", 120, 3000, 7695, 1215, 9.75, 3, None, &Terminal::Text4},
+        {"Text1", Kind::TextBox, "COM1:9600,N,8,1", 2040, 480, 3015, 375, 12, 0, None,
+            &Terminal::Text1},
+        {"Label1", Kind::Label, "sériový port \"com\"", 2520, 2400, 1575, 255, 9.75, 21, None,
+            &Terminal::Text2},
+        {"Label6", Kind::Label, "NAVOLENÝ SÉRIOVÝ PORT \" COM \"", 2280, 240, 2655, 255, 8.25, 14,
+            None, &Terminal::Text1},
+        {"Label5", Kind::Label, "ČTENÍ TEXT", 240, 4560, 855, 255, 8.25, 2, None, &Terminal::Text5},
+        {"Label4", Kind::Label, "ZÁPIS TEXT", 360, 2760, 975, 255, 8.25, 1, None, &Terminal::Text4},
+    };
+
     setWindowTitle(QStringLiteral("Sériový terminál"));
     setGeometry(pixels(designLeft), pixels(designTop), pixels(clientWidth), pixels(clientHeight));
 
     std::vector<std::pair<int, QWidget *>> tabOrder;
+    std::vector<std::pair<QLabel *, const Control *>> labels;
     for (const Control &control : controls) {
         QWidget *widget = createControl(control, this);
         widget->setObjectName(QLatin1String(control.name));
@@ -160,53 +186,57 @@ void Terminal::buildControls()
         widget->setFont(designFont(control.fontPoints));
         if (control.kind == Kind::Label || control.kind == Kind::CheckBox)
             widenToCaption(widget);
-        if (control.kind != Kind::Label)
-            tabOrder.emplace_back(control.tabIndex, widget);
+        if (control.kind == Kind::Label) {
+            labels.emplace_back(static_cast<QLabel *>(widget), &control);
+            continue;
+        }
+        tabOrder.emplace_back(control.tabIndex, widget);
+        keep(control.member, widget);
+        if (control.handler)
+            connect(static_cast<QAbstractButton *>(widget), clickSignal(control.kind), this,
+                control.handler);
     }
     std::sort(tabOrder.begin(), tabOrder.end());
     for (size_t i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
-
     // Each box is named by its label, for tools that read the screen.
-    for (const auto &[label, box] : labelledBoxes)
-        findChild<QLabel *>(QLatin1String(label))
-            ->setBuddy(findChild<QWidget *>(QLatin1String(box)));
-
-    Text1 = findChild<QLineEdit *>(QStringLiteral("Text1"));
-    Text2 = findChild<QLineEdit *>(QStringLiteral("Text2"));
-    Text4 = findChild<QPlainTextEdit *>(QStringLiteral("Text4"));
-    Text5 = findChild<ReceiveView *>(QStringLiteral("Text5"));
-    Check1 = findChild<QCheckBox *>(QStringLiteral("Check1"));
-    Check2 = findChild<QCheckBox *>(QStringLiteral("Check2"));
-    Check3 = findChild<QCheckBox *>(QStringLiteral("Check3"));
-    Check4 = findChild<QCheckBox *>(QStringLiteral("Check4"));
-    Check5 = findChild<QCheckBox *>(QStringLiteral("Check5"));
-    Check6 = findChild<QCheckBox *>(QStringLiteral("Check6"));
+    for (const auto &[label, control] : labels)
+        label->setBuddy(kept(control->member));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, &Terminal::Timer1_Timer);
+    line.portLost = [this](qint64 unsent) { showPortLost(unsent); };
 }
 
-void Terminal::connectHandlers()
+// A control is of the kind the member the table gives it holds; a table
+// that says otherwise stops the first start.
+void Terminal::keep(const ControlMember &member, QWidget *widget)
 {
-    const auto button
-        = [this](const char *name) { return findChild<QPushButton *>(QLatin1String(name)); };
-    connect(button("Command8"), &QPushButton::clicked, this, &Terminal::Command8_Click);
-    connect(button("Command9"), &QPushButton::clicked, this, &Terminal::Command9_Click);
-    connect(button("Command1"), &QPushButton::clicked, this, &Terminal::Command1_Click);
-    connect(button("Command3"), &QPushButton::clicked, this, &Terminal::Command3_Click);
-    connect(button("Command4"), &QPushButton::clicked, this, &Terminal::Command4_Click);
-    connect(button("Command6"), &QPushButton::clicked, this, &Terminal::Command6_Click);
-    connect(button("Command7"), &QPushButton::clicked, this, &Terminal::Command7_Click);
-    connect(button("Command2"), &QPushButton::clicked, this, &Terminal::Command2_Click);
-    connect(button("Command10"), &QPushButton::clicked, this, &Terminal::Command10_Click);
-    connect(Timer1, &QTimer::timeout, this, &Terminal::Timer1_Timer);
-    line.portLost = [this] { showPortLost(); };
-    // A check box's Click runs on every change of its state, also one made
-    // by a handler, and not when it is set to the state it already has.
-    connect(Check1, &QCheckBox::stateChanged, this, &Terminal::Check1_Click);
-    connect(Check2, &QCheckBox::stateChanged, this, &Terminal::Check2_Click);
+    std::visit(
+        [&](auto kept) {
+            if constexpr (!std::is_same_v<decltype(kept), std::monostate>) {
+                using Pointer = std::remove_reference_t<decltype(this->*kept)>;
+                this->*kept = qobject_cast<Pointer>(widget);
+                if (!(this->*kept))
+                    qFatal("control %s is not of the kind the window keeps it as",
+                        qPrintable(widget->objectName()));
+            }
+        },
+        member);
+}
+
+QWidget *Terminal::kept(const ControlMember &member) const
+{
+    return std::visit(
+        [&](auto kept) -> QWidget * {
+            if constexpr (std::is_same_v<decltype(kept), std::monostate>)
+                return nullptr;
+            else
+                return this->*kept;
+        },
+        member);
 }
 
 QString Terminal::wholeText(const QPlainTextEdit *box)
@@ -225,7 +255,6 @@ Terminal::Terminal(SerialLine &serialLine, QWidget *parent)
     , line(serialLine)
 {
     buildControls();
-    connectHandlers();
     Text1->setFocus();
     Timer1->start();
 }

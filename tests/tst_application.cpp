@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "terminal/Application.h"
 #include "terminal/MessageBox.h"
 
@@ -57,13 +58,12 @@ void ApplicationTest::shouldEndAfterOneNumberedMessage()
     QFETCH(int, exitCode);
     QFETCH(QString, message);
 
-    QStringList messages;
-    replaceMessageBox([&](QWidget *, const QString &, const QString &text) { messages << text; });
+    RecordedMessages messages;
     FailingObject failing(error);
     QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
     QTimer::singleShot(5000, [] { QCoreApplication::exit(-1); }); // only when nothing ended it
     QCOMPARE(QCoreApplication::exec(), exitCode);
-    QCOMPARE(messages, QStringList{message});
+    QCOMPARE(messages.texts, QStringList{message});
 }
 
 int main(int argc, char *argv[])

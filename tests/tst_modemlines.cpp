@@ -1,5 +1,7 @@
 // Runs with the modem-lines shim preloaded, so the real serial line drives
-// and reads modem lines on a pseudo-terminal through QSerialPort.
+// and reads modem lines on a pseudo-terminal through QSerialPort, and the
+// settings it asks of the driver can be read back.
+#include "Fixtures.h"
 #include "PtyPair.h"
 #include "serial/SerialPortLine.h"
 #include "terminal/Terminal.h"
@@ -7,35 +9,40 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <sys/ioctl.h>
+#include <termios.h>
 
 namespace {
 
-// The lines as the shim keeps them.
+// The shim's file in a directory of the test's own, named to the shim for
+// as long as it lives.
 class ModemLines {
 public:
-    ModemLines() { qputenv("MODEM_LINES_FILE", path().toLocal8Bit()); }
+    ModemLines() { qputenv("MODEM_LINES_FILE", lines.path().toLocal8Bit()); }
     ~ModemLines() { qunsetenv("MODEM_LINES_FILE"); }
 
-    void set(int bits)
+    void set(int bits) { lines.set(bits); }
+    int bits() const { return lines.bits(); }
+    // The control flags of every tcsetattr so far.
+    QList<uint> askedControlFlags() const
     {
-        QFile file(path());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::number(bits) + '\n');
-    }
-    int bits() const
-    {
-        QFile file(path());
-        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : -1;
+        QFile file(lines.path() + ".cflag");
+        QList<uint> asked;
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray &flags : file.readAll().split('\n'))
+                if (!flags.isEmpty())
+                    asked << flags.toUInt();
+        return asked;
     }
 
 private:
-    QString path() const { return directory.filePath("lines"); }
     QTemporaryDir directory;
+    ModemLinesFile lines{directory.filePath("lines")};
 };
 
 } // namespace
@@ -47,30 +54,24 @@ private slots:
     void shouldDriveDtrAndRtsFromTheirBoxes();
     void shouldLightTheLampOfARaisedLine_data();
     void shouldLightTheLampOfARaisedLine();
+    void shouldOpenOnlyAtSettingsThePlatformCanSet_data();
+    void shouldOpenOnlyAtSettingsThePlatformCanSet();
 
 private:
-    void openTerminal(Terminal &window);
-
     PtyPair pty;
     SerialPortLine line;
 };
-
-void ModemLinesTest::openTerminal(Terminal &window)
-{
-    window.findChild<QLineEdit *>("Text1")->setText(pty.portPath() + ":9600");
-    window.findChild<QPushButton *>("Command8")->click();
-}
 
 void ModemLinesTest::shouldDriveDtrAndRtsFromTheirBoxes()
 {
     ModemLines lines;
     lines.set(TIOCM_DTR | TIOCM_RTS);
     Terminal window(line);
-    openTerminal(window);
+    openOnPty(window, pty);
     QCOMPARE(lines.bits(), 0); // open drops both
 
-    auto *dtr = window.findChild<QCheckBox *>("Check1");
-    auto *rts = window.findChild<QCheckBox *>("Check2");
+    auto *dtr = control<QCheckBox>(window, "Check1");
+    auto *rts = control<QCheckBox>(window, "Check2");
     dtr->click();
     QCOMPARE(lines.bits(), TIOCM_DTR);
     rts->click();
@@ -101,15 +102,73 @@ void ModemLinesTest::shouldLightTheLampOfARaisedLine()
 
     ModemLines lines;
     Terminal window(line);
-    openTerminal(window);
+    openOnPty(window, pty);
     lines.set(raised);
     QVERIFY(QMetaObject::invokeMethod(&window, "Timer1_Timer"));
-    for (const QString name : {"Check3", "Check4", "Check5", "Check6"})
-        QCOMPARE(window.findChild<QCheckBox *>(name)->isChecked(), name == lamp);
+    for (const char *name : {"Check3", "Check4", "Check5", "Check6"})
+        QCOMPARE(control<QCheckBox>(window, name)->isChecked(), name == lamp);
 
     lines.set(0);
     QVERIFY(QMetaObject::invokeMethod(&window, "Timer1_Timer"));
-    QVERIFY(!window.findChild<QCheckBox *>(lamp)->isChecked());
+    QVERIFY(!control<QCheckBox>(window, qPrintable(lamp))->isChecked());
+}
+
+// What termios can express is asked of the driver as the mode string says;
+// what it cannot is refused instead of opened at other settings.
+void ModemLinesTest::shouldOpenOnlyAtSettingsThePlatformCanSet_data()
+{
+    QTest::addColumn<QString>("settings");
+    QTest::addColumn<QString>("refusal"); // empty: opens
+    QTest::addColumn<uint>("size");
+    QTest::addColumn<uint>("parity"); // PARENB, PARODD and CMSPAR
+    QTest::addColumn<bool>("twoStopBits");
+
+    const uint parityBits = PARENB | PARODD | CMSPAR;
+    QTest::newRow("even parity, 7 data bits, 2 stop bits")
+        << "19200,E,7,2"
+        << "" << uint(CS7) << uint(PARENB) << true;
+    QTest::newRow("odd parity") << "9600,O,8,1"
+                                << "" << uint(CS8) << uint(PARENB | PARODD) << false;
+    QTest::newRow("mark parity") << "9600,M,8,1"
+                                 << "" << uint(CS8) << parityBits << false;
+    QTest::newRow("space parity") << "9600,S,8,1"
+                                  << "" << uint(CS8) << uint(PARENB | CMSPAR) << false;
+    QTest::newRow("5 data bits") << "9600,N,5,1"
+                                 << "" << uint(CS5) << 0u << false;
+    QTest::newRow("6 data bits") << "9600,N,6,2"
+                                 << "" << uint(CS6) << 0u << true;
+    QTest::newRow("an unusual rate") << "31250"
+                                     << "" << uint(CS8) << 0u << false;
+    QTest::newRow("1.5 stop bits") << "9600,N,5,1.5"
+                                   << "neplatné parametry: stop bity" << 0u << 0u << false;
+}
+
+void ModemLinesTest::shouldOpenOnlyAtSettingsThePlatformCanSet()
+{
+    QFETCH(QString, settings);
+    QFETCH(QString, refusal);
+    QFETCH(uint, size);
+    QFETCH(uint, parity);
+    QFETCH(bool, twoStopBits);
+
+    ModemLines lines;
+    Terminal window(line);
+    openOnPty(window, pty, settings);
+    const QString status = control<QLineEdit>(window, "Text2")->text();
+    QCOMPARE(status.section(" : ", -1),
+        refusal.isEmpty() ? QStringLiteral("OTEVŘEN") : "NEOTEVŘEN – " + refusal);
+    if (!refusal.isEmpty())
+        return;
+    // Each setting is asked in a request of its own; the pty then forces
+    // 8 data bits and no parity into what it reports back.
+    const QList<uint> asked = lines.askedControlFlags();
+    const auto wasAsked = [&](uint mask, uint value) {
+        return std::any_of(
+            asked.begin(), asked.end(), [&](uint flags) { return (flags & mask) == value; });
+    };
+    QVERIFY2(wasAsked(CSIZE, size), "data bits");
+    QVERIFY2(wasAsked(PARENB | PARODD | CMSPAR, parity), "parity");
+    QVERIFY2(wasAsked(CSTOPB, twoStopBits ? CSTOPB : 0), "stop bits");
 }
 
 QTEST_MAIN(ModemLinesTest)

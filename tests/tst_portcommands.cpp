@@ -1,4 +1,5 @@
 #include "FakeSerialLine.h"
+#include "Fixtures.h"
 #include "terminal/Terminal.h"
 
 #include <QCheckBox>
@@ -12,10 +13,9 @@ namespace {
 // Carries out one operator action on the window.
 void act(Terminal &window, const QString &action)
 {
-    const auto click
-        = [&](const char *button) { window.findChild<QPushButton *>(button)->click(); };
+    const auto click = [&](const char *button) { control<QPushButton>(window, button)->click(); };
     const auto mark = [&](const char *box, bool marked) {
-        window.findChild<QCheckBox *>(box)->setChecked(marked);
+        control<QCheckBox>(window, qPrintable(box))->setChecked(marked);
     };
     if (action == "open")
         click("Command8");
@@ -28,13 +28,13 @@ void act(Terminal &window, const QString &action)
     else if (action == "close window")
         window.close();
     else if (action == "click DTR")
-        window.findChild<QCheckBox *>("Check1")->click();
+        control<QCheckBox>(window, "Check1")->click();
     else if (action == "mark DTR" || action == "unmark DTR")
         mark("Check1", action.startsWith("mark"));
     else if (action == "mark RTS")
         mark("Check2", true);
     else if (action.startsWith("type "))
-        window.findChild<QLineEdit *>("Text1")->setText(action.mid(5));
+        control<QLineEdit>(window, "Text1")->setText(action.mid(5));
     else
         QFAIL(qPrintable("unknown action " + action));
 }
@@ -130,9 +130,9 @@ void PortCommandsTest::shouldCallTheLineAndShowTheStatus()
         act(window, action);
 
     QCOMPARE(line.calls, calls);
-    QCOMPARE(window.findChild<QLineEdit *>("Text2")->text(), status);
-    QCOMPARE(window.findChild<QCheckBox *>("Check1")->isChecked(), dtrMarked);
-    QCOMPARE(window.findChild<QCheckBox *>("Check2")->isChecked(), rtsMarked);
+    QCOMPARE(control<QLineEdit>(window, "Text2")->text(), status);
+    QCOMPARE(control<QCheckBox>(window, "Check1")->isChecked(), dtrMarked);
+    QCOMPARE(control<QCheckBox>(window, "Check2")->isChecked(), rtsMarked);
 }
 
 // On the real path the quit button leaves the event loop and the window is
@@ -143,7 +143,7 @@ void PortCommandsTest::shouldEndTheProgramWithoutUnloadingTwice()
     {
         Terminal window(line);
         window.show();
-        QTimer::singleShot(250, window.findChild<QPushButton *>("Command3"), &QPushButton::click);
+        QTimer::singleShot(250, control<QPushButton>(window, "Command3"), &QPushButton::click);
         QCOMPARE(QCoreApplication::exec(), 0);
     }
     QStringList portCalls = line.calls;

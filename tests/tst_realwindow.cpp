@@ -1,12 +1,12 @@
 // The real program in a real X11 window, under Xvfb and a window manager,
 // used only by keyboard and mouse from outside, as a person would.
+#include "Fixtures.h"
 #include "LogRecord.h"
 #include "PtyPair.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,17 +79,14 @@ void RealWindowTest::click(int left, int top)
 
 int RealWindowTest::modemLines() const
 {
-    QFile file(directory.filePath("lines"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : -1;
+    return ModemLinesFile(directory.filePath("lines")).bits();
 }
 
 void RealWindowTest::shouldOpenExchangeSaveAndCloseByMouseAndKeyboard()
 {
     PtyPair pty;
     QVERIFY(pty.isValid());
-    QFile lines(directory.filePath("lines"));
-    QVERIFY(lines.open(QIODevice::WriteOnly) && lines.write("0\n") == 2);
-    lines.close();
+    ModemLinesFile(directory.filePath("lines")).set(0);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "xcb");
@@ -115,8 +112,7 @@ void RealWindowTest::shouldOpenExchangeSaveAndCloseByMouseAndKeyboard()
     QTRY_COMPARE_WITH_TIMEOUT(modemLines(), TIOCM_DTR | TIOCM_RTS, 3000);
 
     QByteArray fromDevice = "Dobr\xFD den\r\n";
-    for (int i = 0; i < 4096; ++i)
-        fromDevice.append(char(QRandomGenerator::global()->bounded(256)));
+    fromDevice.append(randomBytes(4096));
     fromDevice.append("\r\nkonec");
     pty.writeAsDevice(fromDevice);
 

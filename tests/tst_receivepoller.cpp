@@ -1,4 +1,5 @@
 #include "FakeSerialLine.h"
+#include "Fixtures.h"
 #include "terminal/ReceiveView.h"
 #include "terminal/Terminal.h"
 
@@ -16,7 +17,7 @@ void tick(Terminal &window)
 
 QString receiveBox(Terminal &window)
 {
-    return window.findChild<ReceiveView *>("Text5")->text();
+    return control<ReceiveView>(window, "Text5")->text();
 }
 
 // A device that never stops talking: the letters a to z over and over.
@@ -78,9 +79,9 @@ void ReceivePollerTest::shouldDrainIntoTheReceiveBox()
     tick(window);
     QCOMPARE(receiveBox(window), QStringLiteral("XY"));
     if (clearedBefore)
-        window.findChild<QPushButton *>("Command7")->click();
+        control<QPushButton>(window, "Command7")->click();
     else
-        window.findChild<ReceiveView *>("Text5")->clear();
+        control<ReceiveView>(window, "Text5")->clear();
 
     line.received = received;
     line.calls.clear();
@@ -122,10 +123,11 @@ void ReceivePollerTest::shouldMarkALampOnlyForOne()
         Terminal window(line);
         // An operator's click holds only until the next tick.
         for (const QString &lamp : lamps)
-            window.findChild<QCheckBox *>(lamp)->click();
+            control<QCheckBox>(window, qPrintable(lamp))->click();
         tick(window);
         for (int i = 0; i < lamps.size(); ++i)
-            QCOMPARE(window.findChild<QCheckBox *>(lamps[i])->isChecked(), i == lit && marked);
+            QCOMPARE(
+                control<QCheckBox>(window, qPrintable(lamps[i]))->isChecked(), i == lit && marked);
     }
 }
 
@@ -150,7 +152,7 @@ void ReceivePollerTest::shouldFollowTheEndUnlessScrolledAway()
     Terminal window(line);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QScrollBar *scrollBar = window.findChild<ReceiveView *>("Text5")->verticalScrollBar();
+    QScrollBar *scrollBar = control<ReceiveView>(window, "Text5")->verticalScrollBar();
     const auto receiveLines = [&](int count) {
         for (int i = 0; i < count; ++i)
             line.received << 'L' << 13;

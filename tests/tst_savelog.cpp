@@ -1,9 +1,11 @@
 #include "FakeSerialLine.h"
+#include "Fixtures.h"
 #include "terminal/MessageBox.h"
 #include "terminal/ReceiveView.h"
 #include "terminal/Terminal.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -22,23 +24,19 @@ public:
     SavingWindow()
         : window(line)
     {
-        QDir::setCurrent(directory.path());
         window.timeOfDay = [this] { return time; };
-        replaceMessageBox(
-            [this](QWidget *, const QString &, const QString &text) { messages << text; });
     }
-    ~SavingWindow() { QDir::setCurrent(QDir::rootPath()); }
 
     void fill(const QString &send, const QByteArray &received)
     {
-        window.findChild<QPlainTextEdit *>("Text4")->setPlainText(send);
-        auto *receiveBox = window.findChild<ReceiveView *>("Text5");
+        control<QPlainTextEdit>(window, "Text4")->setPlainText(send);
+        auto *receiveBox = control<ReceiveView>(window, "Text5");
         receiveBox->clear();
         receiveBox->append(received);
     }
-    QString sendBox() const { return window.findChild<QPlainTextEdit *>("Text4")->toPlainText(); }
-    QString receiveBox() const { return window.findChild<ReceiveView *>("Text5")->text(); }
-    void save() { window.findChild<QPushButton *>("Command10")->click(); }
+    QString sendBox() const { return control<QPlainTextEdit>(window, "Text4")->toPlainText(); }
+    QString receiveBox() const { return control<ReceiveView>(window, "Text5")->text(); }
+    void save() { control<QPushButton>(window, "Command10")->click(); }
     QByteArray logFile() const
     {
         QFile file(directory.filePath("DATA.TXT"));
@@ -46,10 +44,12 @@ public:
     }
 
     QTemporaryDir directory;
+    ScopedWorkingDirectory workingDirectory{directory.path()};
+    RecordedMessages messageBoxes;
+    QStringList &messages = messageBoxes.texts;
     FakeSerialLine line;
     Terminal window;
     QTime time{14, 3, 59};
-    QStringList messages;
 };
 
 const QByteArray emptyRecordAt140359 = "\xC8"
@@ -59,6 +59,28 @@ const QByteArray emptyRecordAt140359 = "\xC8"
                                        "\xC8TEN\xCD TEXT :\r\n"
                                        "\r\n"
                                        "\r\n";
+
+// Lowers this process's file size limit, so a write stops partway, until
+// restored or destroyed.
+class FileSizeLimit {
+public:
+    FileSizeLimit()
+    {
+        ::getrlimit(RLIMIT_FSIZE, &original);
+        std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() { restore(); }
+    void set(rlim_t bytes)
+    {
+        rlimit tight = original;
+        tight.rlim_cur = bytes;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    }
+    void restore() { ::setrlimit(RLIMIT_FSIZE, &original); }
+
+private:
+    rlimit original{};
+};
 
 } // namespace
 
@@ -70,6 +92,8 @@ private slots:
     void shouldAppendRecordsInOrder();
     void shouldKeepTheFileAndBoxesWhenSavingFails_data();
     void shouldKeepTheFileAndBoxesWhenSavingFails();
+    void shouldRemoveOnlyAFileItCreated_data();
+    void shouldRemoveOnlyAFileItCreated();
 };
 
 void SaveLogTest::shouldWriteTheRecordByteForByte()
@@ -114,9 +138,11 @@ void SaveLogTest::shouldKeepTheFileAndBoxesWhenSavingFails_data()
     QTest::newRow("disk full") << "/dev/full"
                                << "disk je plný";
     QTest::newRow("file size limit mid-record") << "size limit"
-                                                << "File too large";
+                                                << "soubor je příliš velký";
     QTest::newRow("read-only directory") << "read-only"
                                          << "přístup odepřen";
+    QTest::newRow("link through a missing folder") << "missing folder"
+                                                   << "soubor nebo složka neexistuje";
 }
 
 void SaveLogTest::shouldKeepTheFileAndBoxesWhenSavingFails()
@@ -128,8 +154,7 @@ void SaveLogTest::shouldKeepTheFileAndBoxesWhenSavingFails()
     saving.save(); // one good record that a failed save must leave alone
     const QByteArray before = saving.logFile();
     const QString logPath = saving.directory.filePath("DATA.TXT");
-    rlimit sizeLimit{};
-    ::getrlimit(RLIMIT_FSIZE, &sizeLimit);
+    FileSizeLimit sizeLimit;
     if (fault == "directory") {
         QFile::remove(logPath);
         QVERIFY(QDir(saving.directory.path()).mkdir("DATA.TXT"));
@@ -137,22 +162,22 @@ void SaveLogTest::shouldKeepTheFileAndBoxesWhenSavingFails()
         QFile::remove(logPath);
         QVERIFY(QFile::link("/dev/full", logPath));
     } else if (fault == "size limit") {
-        // Room for part of the next record only: the write stops halfway.
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit tight = sizeLimit;
-        tight.rlim_cur = before.size() + 20;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+        sizeLimit.set(before.size() + 20); // the write stops halfway
     } else if (fault == "read-only") {
+        QFile::remove(logPath);
         // Root writes anywhere it may; sysfs takes no new files even from root.
         if (::geteuid() == 0)
             QDir::setCurrent("/sys");
         else
             QFile::setPermissions(saving.directory.path(), QFile::ReadOwner | QFile::ExeOwner);
+    } else if (fault == "missing folder") {
+        QFile::remove(logPath);
+        QVERIFY(QFile::link(saving.directory.filePath("gone/DATA.TXT"), logPath));
     }
 
     saving.fill("keep me", "and me");
     saving.save();
-    ::setrlimit(RLIMIT_FSIZE, &sizeLimit);
+    sizeLimit.restore();
     QFile::setPermissions(
         saving.directory.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
@@ -165,6 +190,40 @@ void SaveLogTest::shouldKeepTheFileAndBoxesWhenSavingFails()
         QCOMPARE(saving.logFile(), before);
     if (fault == "read-only")
         QVERIFY(!QFile::exists("/sys/DATA.TXT"));
+}
+
+// A save that creates DATA.TXT and then fails leaves no file behind; one
+// through a link to a file not there yet creates and removes the target,
+// and the link stays.
+void SaveLogTest::shouldRemoveOnlyAFileItCreated_data()
+{
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("DATA.TXT itself") << false;
+    QTest::newRow("a link to a file not there yet") << true;
+}
+
+void SaveLogTest::shouldRemoveOnlyAFileItCreated()
+{
+    QFETCH(bool, throughLink);
+
+    SavingWindow saving;
+    const QString target = saving.directory.filePath("elsewhere.txt");
+    if (throughLink)
+        QVERIFY(QFile::link(target, saving.directory.filePath("DATA.TXT")));
+    FileSizeLimit sizeLimit;
+    sizeLimit.set(20);
+    saving.save();
+    sizeLimit.restore();
+    QCOMPARE(saving.messages.size(), 1);
+    QVERIFY(!QFile::exists(target));
+    QCOMPARE(QFileInfo(saving.directory.filePath("DATA.TXT")).isSymLink(), throughLink);
+    QVERIFY(throughLink || !QFileInfo::exists(saving.directory.filePath("DATA.TXT")));
+
+    saving.save(); // and a save that succeeds creates the target
+    QCOMPARE(saving.messages.size(), 1);
+    QFile created(throughLink ? target : saving.directory.filePath("DATA.TXT"));
+    QVERIFY(created.open(QIODevice::ReadOnly));
+    QCOMPARE(created.readAll(), emptyRecordAt140359);
 }
 
 QTEST_MAIN(SaveLogTest)

@@ -1,4 +1,5 @@
 #include "FakeSerialLine.h"
+#include "Fixtures.h"
 #include "terminal/ReceiveView.h"
 #include "terminal/Terminal.h"
 
@@ -12,17 +13,17 @@ namespace {
 
 QPlainTextEdit *sendBox(Terminal &window)
 {
-    return window.findChild<QPlainTextEdit *>("Text4");
+    return control<QPlainTextEdit>(window, "Text4");
 }
 
 ReceiveView *receiveBox(Terminal &window)
 {
-    return window.findChild<ReceiveView *>("Text5");
+    return control<ReceiveView>(window, "Text5");
 }
 
 void click(Terminal &window, const char *button)
 {
-    window.findChild<QPushButton *>(button)->click();
+    control<QPushButton>(window, button)->click();
 }
 
 } // namespace
@@ -102,22 +103,21 @@ void SendingAndClearingTest::shouldClearOnlyItsBoxes()
     Terminal window(line);
     sendBox(window)->setPlainText("to send");
     receiveBox(window)->append("received");
-    window.findChild<QLineEdit *>("Text1")->setText("/dev/pts/9");
-    window.findChild<QCheckBox *>("Check1")->setChecked(true);
-    window.findChild<QCheckBox *>("Check4")->setChecked(true);
+    control<QLineEdit>(window, "Text1")->setText("/dev/pts/9");
+    control<QCheckBox>(window, "Check1")->setChecked(true);
+    control<QCheckBox>(window, "Check4")->setChecked(true);
     click(window, "Command8");
-    window.findChild<QCheckBox *>("Check2")->setChecked(true);
+    control<QCheckBox>(window, "Check2")->setChecked(true);
     line.calls.clear();
 
     click(window, qPrintable(button));
     QCOMPARE(sendBox(window)->toPlainText(), sendLeft);
     QCOMPARE(receiveBox(window)->text(), receiveLeft);
     QCOMPARE(line.calls, QStringList());
-    QCOMPARE(window.findChild<QLineEdit *>("Text1")->text(), QStringLiteral("/dev/pts/9"));
-    QCOMPARE(
-        window.findChild<QLineEdit *>("Text2")->text(), QStringLiteral("/dev/pts/9 : OTEVŘEN"));
-    QVERIFY(window.findChild<QCheckBox *>("Check2")->isChecked());
-    QVERIFY(window.findChild<QCheckBox *>("Check4")->isChecked());
+    QCOMPARE(control<QLineEdit>(window, "Text1")->text(), QStringLiteral("/dev/pts/9"));
+    QCOMPARE(control<QLineEdit>(window, "Text2")->text(), QStringLiteral("/dev/pts/9 : OTEVŘEN"));
+    QVERIFY(control<QCheckBox>(window, "Check2")->isChecked());
+    QVERIFY(control<QCheckBox>(window, "Check4")->isChecked());
 }
 
 QTEST_MAIN(SendingAndClearingTest)

@@ -1,9 +1,11 @@
+#include "Fixtures.h"
 #include "PtyPair.h"
 #include "serial/Reasons.h"
 #include "serial/SerialPortLine.h"
 
 #include <QTest>
 
+#include <cerrno>
 #include <termios.h>
 
 namespace {
@@ -34,6 +36,7 @@ class SerialPortLineTest : public QObject {
 private slots:
     void shouldOpenWithTheModeStringsSettings();
     void shouldReportWhyItDidNotOpen();
+    void shouldCountWhatTheDeviceHasNotTaken();
     void shouldReportAPortHeldElsewhereAsBusy();
     void shouldPassBytesBothWays();
     void shouldReopenAndCloseTwice();
@@ -41,6 +44,7 @@ private slots:
     void shouldCloseAndReportOnceWhenTheDeviceGoesAway();
     void shouldExplainOpenFailures_data();
     void shouldExplainOpenFailures();
+    void shouldSayWhatIsNotASerialPort();
 };
 
 void SerialPortLineTest::shouldOpenWithTheModeStringsSettings()
@@ -99,9 +103,7 @@ void SerialPortLineTest::shouldPassBytesBothWays()
     SerialPortLine line;
     QVERIFY(line.OPENCOM(modeString(pty, "115200")).opened);
 
-    QByteArray everyByte;
-    for (int byte = 0; byte < 256; ++byte)
-        everyByte.append(char(byte));
+    const QByteArray everyByte = everyByteValue();
     pty.writeAsDevice(everyByte);
     QCOMPARE(readAll(line, everyByte.size()), everyByte);
     QCOMPARE(line.READBYTE(), qint16(-1));
@@ -156,7 +158,7 @@ void SerialPortLineTest::shouldCloseAndReportOnceWhenTheDeviceGoesAway()
     PtyPair pty;
     SerialPortLine line;
     int losses = 0;
-    line.portLost = [&] { ++losses; };
+    line.portLost = [&](qint64) { ++losses; };
     QVERIFY(line.OPENCOM(modeString(pty, "9600")).opened);
     pty.writeAsDevice("bye");
     QTest::qWait(100);
@@ -177,30 +179,74 @@ void SerialPortLineTest::shouldCloseAndReportOnceWhenTheDeviceGoesAway()
 void SerialPortLineTest::shouldExplainOpenFailures_data()
 {
     QTest::addColumn<QSerialPort::SerialPortError>("error");
+    QTest::addColumn<int>("systemError");
     QTest::addColumn<bool>("allowed");
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("not found") << QSerialPort::DeviceNotFoundError << true << ""
+    QTest::newRow("not found") << QSerialPort::DeviceNotFoundError << ENOENT << true << ""
                                << "port nenalezen";
     QTest::newRow("no rights, dialout group")
-        << QSerialPort::PermissionError << false << "dialout"
+        << QSerialPort::PermissionError << EACCES << false << "dialout"
         << "přístup odepřen – je třeba být ve skupině dialout";
-    QTest::newRow("no rights, no group to join") << QSerialPort::PermissionError << false << ""
-                                                 << "přístup odepřen";
-    QTest::newRow("held elsewhere") << QSerialPort::PermissionError << true << "dialout"
+    QTest::newRow("no rights, no group to join")
+        << QSerialPort::PermissionError << EACCES << false << ""
+        << "přístup odepřen";
+    QTest::newRow("held elsewhere") << QSerialPort::PermissionError << EBUSY << true << "dialout"
                                     << "port je obsazen";
-    QTest::newRow("anything else") << QSerialPort::UnsupportedOperationError << true << ""
-                                   << "system text";
+    QTest::newRow("not a terminal")
+        << QSerialPort::UnsupportedOperationError << ENOTTY << true << ""
+        << "není to sériový port";
+    QTest::newRow("device gone") << QSerialPort::UnknownError << ENXIO << true << ""
+                                 << "zařízení není připojeno";
+    QTest::newRow("input/output error") << QSerialPort::ResourceError << EIO << true << ""
+                                        << "chyba vstupu a výstupu zařízení";
+    QTest::newRow("no system error") << QSerialPort::UnsupportedOperationError << 0 << true << ""
+                                     << "zařízení nepodporuje požadované nastavení";
+    QTest::newRow("an error without a Czech name")
+        << QSerialPort::UnknownError << EPROTO << true << ""
+        << QStringLiteral("chyba systému č. %1 (%2)").arg(EPROTO).arg(strerror(EPROTO));
 }
 
 void SerialPortLineTest::shouldExplainOpenFailures()
 {
     QFETCH(QSerialPort::SerialPortError, error);
+    QFETCH(int, systemError);
     QFETCH(bool, allowed);
     QFETCH(QString, group);
     QFETCH(QString, reason);
-    QCOMPARE(portOpenFailureReason(error, {allowed, group}, QStringLiteral("system text")), reason);
+    QCOMPARE(portOpenFailureReason(error, systemError, {allowed, group}), reason);
+}
+
+// A regular file is no port: the C library's reason, in Czech.
+void SerialPortLineTest::shouldSayWhatIsNotASerialPort()
+{
+    QTemporaryDir directory;
+    QFile file(directory.filePath("plain"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    SerialPortLine line;
+    const OpenOutcome outcome = line.OPENCOM(file.fileName().toLocal8Bit() + ":9600");
+    QCOMPARE(outcome.opened, false);
+    QCOMPARE(outcome.reason, QStringLiteral("není to sériový port"));
+}
+
+// The far end stops reading: what it has not taken is counted until it
+// reads again, and nothing is lost or reordered.
+void SerialPortLineTest::shouldCountWhatTheDeviceHasNotTaken()
+{
+    PtyPair pty;
+    SerialPortLine line;
+    QCOMPARE(line.unsentBytes(), 0);
+    QVERIFY(line.OPENCOM(modeString(pty, "115200")).opened);
+    const QByteArray text = randomBytes(1 << 20);
+    line.SENDSTRING(text);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    const qint64 unsent = line.unsentBytes();
+    QVERIFY2(unsent > 0 && unsent <= text.size(), qPrintable(QString::number(unsent)));
+
+    QCOMPARE(pty.readAsDevice(text.size(), 10000), text);
+    QTRY_COMPARE(line.unsentBytes(), 0);
 }
 
 QTEST_GUILESS_MAIN(SerialPortLineTest)

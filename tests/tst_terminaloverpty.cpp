@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "LogRecord.h"
 #include "PtyPair.h"
 #include "serial/SerialPortLine.h"
@@ -10,7 +11,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -32,37 +32,30 @@ void TerminalOverPtyTest::shouldKeepEveryReceivedByteAndSendTheSendBox()
     PtyPair pty;
     QVERIFY(pty.isValid());
     QTemporaryDir directory;
-    QDir::setCurrent(directory.path());
-    QStringList messages;
-    replaceMessageBox([&](QWidget *, const QString &, const QString &text) { messages << text; });
+    ScopedWorkingDirectory workingDirectory(directory.path());
+    RecordedMessages messages;
 
     SerialPortLine line;
     Terminal window(line);
     window.show();
-    auto *modeString = window.findChild<QLineEdit *>("Text1");
-    modeString->setText(pty.portPath() + ":115200,N,8,1");
-    window.findChild<QPushButton *>("Command8")->click();
-    QCOMPARE(window.findChild<QLineEdit *>("Text2")->text(), modeString->text() + " : OTEVŘEN");
+    openOnPty(window, pty, "115200,N,8,1");
+    QCOMPARE(control<QLineEdit>(window, "Text2")->text(),
+        control<QLineEdit>(window, "Text1")->text() + " : OTEVŘEN");
 
-    QByteArray fromDevice;
-    for (int byte = 0; byte < 256; ++byte)
-        fromDevice.append(char(byte));
-    for (int i = 0; i < 4096; ++i)
-        fromDevice.append(char(QRandomGenerator::global()->bounded(256)));
-    fromDevice.append("\r\nend");
+    const QByteArray fromDevice = everyByteValue() + randomBytes(4096) + "\r\nend";
     pty.writeAsDevice(fromDevice);
-    auto *receiveBox = window.findChild<ReceiveView *>("Text5");
+    auto *receiveBox = control<ReceiveView>(window, "Text5");
     QTRY_VERIFY_WITH_TIMEOUT(receiveBox->text().endsWith("\r\nend"), 5000);
 
-    auto *sendBox = window.findChild<QPlainTextEdit *>("Text4");
+    auto *sendBox = control<QPlainTextEdit>(window, "Text4");
     sendBox->setPlainText("ATZ\nčau 😀");
-    window.findChild<QPushButton *>("Command4")->click();
+    control<QPushButton>(window, "Command4")->click();
     QCOMPARE(pty.readAsDevice(10),
         QByteArray("ATZ\r\n\xE8"
                    "au ?"));
 
-    window.findChild<QPushButton *>("Command10")->click();
-    QCOMPARE(messages, QStringList());
+    control<QPushButton>(window, "Command10")->click();
+    QCOMPARE(messages.texts, QStringList());
     QFile log(directory.filePath("DATA.TXT"));
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray section = receiveSection(log.readAll());
@@ -71,7 +64,6 @@ void TerminalOverPtyTest::shouldKeepEveryReceivedByteAndSendTheSendBox()
     QVERIFY(section == expected);
 
     window.close();
-    QDir::setCurrent(QDir::rootPath());
 }
 
 // Megabytes pasted into the send box go out whole while the window keeps
@@ -81,18 +73,16 @@ void TerminalOverPtyTest::shouldSendMegabytesInOrder()
     PtyPair pty;
     SerialPortLine line;
     Terminal window(line);
-    window.findChild<QLineEdit *>("Text1")->setText(pty.portPath() + ":921600");
-    window.findChild<QPushButton *>("Command8")->click();
+    openOnPty(window, pty, "921600");
 
     QByteArrayList lines;
     for (int i = 0; i < 52'000; ++i) // 80 columns with the line break
         lines << QByteArray::number(i).rightJustified(78, '.');
-    window.findChild<QPlainTextEdit *>("Text4")->setPlainText(
-        QString::fromLatin1(lines.join('\n')));
+    control<QPlainTextEdit>(window, "Text4")->setPlainText(QString::fromLatin1(lines.join('\n')));
     const QByteArray megabytes = lines.join("\r\n");
     QVERIFY(megabytes.size() > 4'000'000);
 
-    window.findChild<QPushButton *>("Command4")->click();
+    control<QPushButton>(window, "Command4")->click();
     const QByteArray arrived = pty.readAsDevice(megabytes.size(), 60000);
     QCOMPARE(arrived.size(), megabytes.size());
     QVERIFY(arrived == megabytes);
@@ -105,11 +95,10 @@ void TerminalOverPtyTest::shouldCloseAndSayWhenTheDeviceGoesAway()
     auto pty = std::make_unique<PtyPair>();
     SerialPortLine line;
     Terminal window(line);
-    auto *modeString = window.findChild<QLineEdit *>("Text1");
-    auto *status = window.findChild<QLineEdit *>("Text2");
-    auto *dtr = window.findChild<QCheckBox *>("Check1");
-    modeString->setText(pty->portPath() + ":9600");
-    window.findChild<QPushButton *>("Command8")->click();
+    auto *modeString = control<QLineEdit>(window, "Text1");
+    auto *status = control<QLineEdit>(window, "Text2");
+    auto *dtr = control<QCheckBox>(window, "Check1");
+    openOnPty(window, *pty);
     dtr->click();
 
     pty->hangUp();
@@ -125,12 +114,11 @@ void TerminalOverPtyTest::shouldCloseAndSayWhenTheDeviceGoesAway()
     QCOMPARE(line.CTS(), qint16(0));
 
     pty = std::make_unique<PtyPair>();
-    modeString->setText(pty->portPath() + ":9600");
-    window.findChild<QPushButton *>("Command8")->click();
+    openOnPty(window, *pty);
     QCOMPARE(status->text(), modeString->text() + " : OTEVŘEN");
     pty->writeAsDevice("back\r");
     QTRY_COMPARE_WITH_TIMEOUT(
-        window.findChild<ReceiveView *>("Text5")->text(), QStringLiteral("back\r\n"), 3000);
+        control<ReceiveView>(window, "Text5")->text(), QStringLiteral("back\r\n"), 3000);
 }
 
 QTEST_MAIN(TerminalOverPtyTest)

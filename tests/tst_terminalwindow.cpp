@@ -1,4 +1,5 @@
 #include "FakeSerialLine.h"
+#include "Fixtures.h"
 #include "terminal/ReceiveView.h"
 #include "terminal/Terminal.h"
 
@@ -37,18 +38,18 @@ void TerminalWindowTest::shouldStartWithDesignValues()
 
     QCOMPARE(window.size(), QSize(533, 484));
     QVERIFY(!window.windowTitle().isEmpty());
-    auto *modeString = window.findChild<QLineEdit *>("Text1");
+    auto *modeString = control<QLineEdit>(window, "Text1");
     QCOMPARE(modeString->text(), QStringLiteral("COM1:9600,N,8,1"));
     QCOMPARE(QApplication::focusWidget(), modeString);
-    QCOMPARE(window.findChild<QLineEdit *>("Text2")->text(), QString());
-    QCOMPARE(window.findChild<QPlainTextEdit *>("Text4")->toPlainText(), QString());
-    QCOMPARE(window.findChild<ReceiveView *>("Text5")->text(), QString());
+    QCOMPARE(control<QLineEdit>(window, "Text2")->text(), QString());
+    QCOMPARE(control<QPlainTextEdit>(window, "Text4")->toPlainText(), QString());
+    QCOMPARE(control<ReceiveView>(window, "Text5")->text(), QString());
     const QList<QCheckBox *> boxes = window.findChildren<QCheckBox *>();
     QCOMPARE(boxes.size(), 6);
     for (const QCheckBox *box : boxes)
         QVERIFY2(!box->isChecked(), qPrintable(box->objectName()));
 
-    auto *timer = window.findChild<QTimer *>("Timer1");
+    auto *timer = control<QTimer>(window, "Timer1");
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 100);
     // The first poll comes about 100 ms after start, port open or not.
@@ -62,7 +63,7 @@ void TerminalWindowTest::shouldTabThroughControlsByTabIndex()
         "Check4", "Check5", "Check6", "Command2", "Command3", "Command6", "Command7", "Command8",
         "Command9", "Command10", "Command4", "Text2"};
     QStringList order;
-    QWidget *widget = window.findChild<QWidget *>("Text1");
+    QWidget *widget = control<QWidget>(window, "Text1");
     for (int i = 0; i < expected.size(); ++i) {
         order << widget->objectName();
         widget = widget->nextInFocusChain();
@@ -70,12 +71,12 @@ void TerminalWindowTest::shouldTabThroughControlsByTabIndex()
             widget = widget->nextInFocusChain(); // inner parts of the text boxes
     }
     QCOMPARE(order, expected);
-    QCOMPARE(window.findChild<QLabel *>("Label1")->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(control<QLabel>(window, "Label1")->focusPolicy(), Qt::NoFocus);
 }
 
 void TerminalWindowTest::shouldSizeFontsAtNinetySixDotsPerInch_data()
 {
-    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<int>("pixelSize");
 
     QTest::newRow("8.25 pt") << "Command3" << 11;
@@ -86,14 +87,14 @@ void TerminalWindowTest::shouldSizeFontsAtNinetySixDotsPerInch_data()
 
 void TerminalWindowTest::shouldSizeFontsAtNinetySixDotsPerInch()
 {
-    QFETCH(QString, control);
+    QFETCH(QString, name);
     QFETCH(int, pixelSize);
     Terminal window(line);
-    const QFont font = window.findChild<QWidget *>(control)->font();
+    const QFont font = control<QWidget>(window, qPrintable(name))->font();
     QCOMPARE(font.pixelSize(), pixelSize);
     QCOMPARE(font.family(), QStringLiteral("Arial"));
     QCOMPARE(font.weight(), QFont::Normal);
-    const QFont ownless = window.findChild<QWidget *>("Command10")->font();
+    const QFont ownless = control<QWidget>(window, "Command10")->font();
     QCOMPARE(ownless.family(), QApplication::font().family());
     QCOMPARE(ownless.pixelSize(), 11);
 }
@@ -143,9 +144,9 @@ void TerminalWindowTest::shouldKeepEveryControlInPlaceOnResize()
 void TerminalWindowTest::shouldRefuseTypingInReadOnlyBoxes()
 {
     Terminal window(line);
-    auto *status = window.findChild<QLineEdit *>("Text2");
-    auto *receive = window.findChild<ReceiveView *>("Text5");
-    auto *send = window.findChild<QPlainTextEdit *>("Text4");
+    auto *status = control<QLineEdit>(window, "Text2");
+    auto *receive = control<ReceiveView>(window, "Text5");
+    auto *send = control<QPlainTextEdit>(window, "Text4");
     QTest::keyClicks(status, "typed");
     QTest::keyClicks(receive, "typed");
     QTest::keyClicks(send, "AT");
@@ -179,7 +180,7 @@ void TerminalWindowTest::shouldNameEachBoxByItsLabel()
     QFETCH(QString, name);
     Terminal window(line);
     QAccessibleInterface *accessible
-        = QAccessible::queryAccessibleInterface(window.findChild<QWidget *>(box));
+        = QAccessible::queryAccessibleInterface(control<QWidget>(window, qPrintable(box)));
     QVERIFY(accessible);
     QCOMPARE(accessible->text(QAccessible::Name), name);
 }

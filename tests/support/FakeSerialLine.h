@@ -19,6 +19,10 @@ public:
     qint16 DSR() override;
     qint16 DCD() override;
     qint16 RI() override;
+    qint64 unsentBytes() override
+    {
+        return unsent;
+    } // not recorded: a query, not a call on the port
 
     // The record: "OPENCOM <mode string>", "DTR 0", "READBYTE", ...
     QStringList calls;
@@ -28,4 +32,5 @@ public:
     OpenOutcome openOutcome{true, {}};
     QList<qint16> received; // READBYTE answers these in order, then -1
     qint16 cts = 0, dsr = 0, dcd = 0, ri = 0;
+    qint64 unsent = 0;
 };

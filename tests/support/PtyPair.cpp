@@ -40,20 +40,26 @@ void PtyPair::hangUp()
     port = controller = -1;
 }
 
-void PtyPair::writeAsDevice(const QByteArray &bytes)
+void writeAll(int descriptor, const QByteArray &bytes, const std::function<void()> &whileFull)
 {
     qsizetype written = 0;
     while (written < bytes.size()) {
-        const ssize_t n = ::write(controller, bytes.constData() + written, bytes.size() - written);
+        const ssize_t n = ::write(descriptor, bytes.constData() + written, bytes.size() - written);
         if (n > 0) {
             written += n;
         } else {
-            // The program drains its end from the event loop.
-            QCoreApplication::processEvents();
-            pollfd ready{controller, POLLOUT, 0};
+            if (whileFull)
+                whileFull();
+            pollfd ready{descriptor, POLLOUT, 0};
             ::poll(&ready, 1, 10);
         }
     }
+}
+
+void PtyPair::writeAsDevice(const QByteArray &bytes)
+{
+    // The program drains its end from the event loop.
+    writeAll(controller, bytes, [] { QCoreApplication::processEvents(); });
 }
 
 QByteArray PtyPair::readAsDevice(qsizetype count, int timeoutMs)

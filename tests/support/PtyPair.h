@@ -5,6 +5,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
+// Writes all the bytes to a non-blocking descriptor; whileFull runs each
+// time it takes no more for the moment.
+void writeAll(int descriptor, const QByteArray &bytes, const std::function<void()> &whileFull = {});
+
 class PtyPair {
 public:
     PtyPair();

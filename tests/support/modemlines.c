@@ -4,6 +4,11 @@
  * a /dev/pts descriptor read and write the TIOCM_* bits, as a number, in
  * the file that MODEM_LINES_FILE names; the test sets CTS, DSR, DCD and RI
  * there and reads back DTR and RTS. Every other request goes to the system.
+ *
+ * A pseudo-terminal forces 8 data bits and no parity whatever it is asked,
+ * so the control flags each tcsetattr asks for are also appended, as a
+ * number on a line, to the same path with ".cflag" added, before the request
+ * goes to the system.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -12,6 +17,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 static int isPseudoTerminal(int descriptor)
@@ -76,4 +82,22 @@ int ioctl(int descriptor, unsigned long request, ...)
     if (!systemIoctl)
         systemIoctl = (int (*)(int, unsigned long, ...))dlsym(RTLD_NEXT, "ioctl");
     return systemIoctl(descriptor, request, argument);
+}
+
+int tcsetattr(int descriptor, int when, const struct termios *settings)
+{
+    const char *path = getenv("MODEM_LINES_FILE");
+    if (path && isPseudoTerminal(descriptor)) {
+        char flagsPath[4096];
+        snprintf(flagsPath, sizeof flagsPath, "%s.cflag", path);
+        FILE *file = fopen(flagsPath, "a");
+        if (file) {
+            fprintf(file, "%u\n", (unsigned)settings->c_cflag);
+            fclose(file);
+        }
+    }
+    static int (*systemTcsetattr)(int, int, const struct termios *);
+    if (!systemTcsetattr)
+        systemTcsetattr = (int (*)(int, int, const struct termios *))dlsym(RTLD_NEXT, "tcsetattr");
+    return systemTcsetattr(descriptor, when, settings);
 }

@@ -1,0 +1,36 @@
+#include "ByteQueue.h"
+
+ByteQueue::ByteQueue(qint64 limit)
+    : limit(limit)
+{
+}
+
+void ByteQueue::push(QByteArray piece)
+{
+    Q_ASSERT(piece.size() <= room());
+    if (piece.isEmpty())
+        return;
+    bytes += piece.size();
+    pieces.push_back(std::move(piece));
+}
+
+int ByteQueue::take()
+{
+    if (pieces.empty())
+        return -1;
+    const QByteArray &front = pieces.front();
+    const auto byte = static_cast<unsigned char>(front[taken++]);
+    --bytes;
+    if (taken == front.size()) {
+        pieces.pop_front();
+        taken = 0;
+    }
+    return byte;
+}
+
+void ByteQueue::clear()
+{
+    pieces.clear();
+    bytes = 0;
+    taken = 0;
+}

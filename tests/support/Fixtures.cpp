@@ -1,0 +1,72 @@
+#include "Fixtures.h"
+
+#include "PtyPair.h"
+#include "terminal/Terminal.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+
+RecordedMessages::RecordedMessages()
+    : previous(replaceMessageBox(
+        [this](QWidget *, const QString &, const QString &text) { texts << text; }))
+{
+}
+
+RecordedMessages::~RecordedMessages()
+{
+    replaceMessageBox(previous);
+}
+
+ScopedWorkingDirectory::ScopedWorkingDirectory(const QString &path)
+    : previous(QDir::currentPath())
+{
+    QDir::setCurrent(path);
+}
+
+ScopedWorkingDirectory::~ScopedWorkingDirectory()
+{
+    QDir::setCurrent(previous);
+}
+
+void openOnPty(Terminal &window, const PtyPair &pty, const QString &settings)
+{
+    control<QLineEdit>(window, "Text1")->setText(pty.portPath() + QLatin1Char(':') + settings);
+    control<QPushButton>(window, "Command8")->click();
+}
+
+QByteArray everyByteValue()
+{
+    QByteArray bytes(256, Qt::Uninitialized);
+    for (int byte = 0; byte < 256; ++byte)
+        bytes[byte] = char(byte);
+    return bytes;
+}
+
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (char &byte : bytes)
+        byte = char(generator.bounded(256));
+    return bytes;
+}
+
+ModemLinesFile::ModemLinesFile(const QString &path)
+    : filePath(path)
+{
+}
+
+void ModemLinesFile::set(int bits)
+{
+    QFile file(filePath);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::number(bits) + '\n');
+}
+
+int ModemLinesFile::bits() const
+{
+    QFile file(filePath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : -1;
+}

@@ -1,0 +1,74 @@
+// Small fixtures that put back what they change, even when a test fails
+// halfway, and helpers for what many tests do.
+#pragma once
+
+#include "terminal/MessageBox.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QStringList>
+#include <QTest>
+
+class PtyPair;
+class Terminal;
+
+// Records every modal box instead of showing it, while it lives.
+class RecordedMessages {
+public:
+    RecordedMessages();
+    ~RecordedMessages();
+    RecordedMessages(const RecordedMessages &) = delete;
+    RecordedMessages &operator=(const RecordedMessages &) = delete;
+
+    QStringList texts;
+
+private:
+    MessageBoxFunction previous;
+};
+
+// Works in the given directory while it lives.
+class ScopedWorkingDirectory {
+public:
+    explicit ScopedWorkingDirectory(const QString &path);
+    ~ScopedWorkingDirectory();
+    ScopedWorkingDirectory(const ScopedWorkingDirectory &) = delete;
+    ScopedWorkingDirectory &operator=(const ScopedWorkingDirectory &) = delete;
+
+private:
+    QString previous;
+};
+
+// The control of that name. A missing one fails the test with its name and
+// hands out a stand-in, so the test ends as failed instead of crashing (Qt
+// Test cannot carry an exception out of a test function).
+template <class T> T *control(const QObject &window, const char *name)
+{
+    if (T *found = window.findChild<T *>(QLatin1String(name)))
+        return found;
+    const QByteArray message = QByteArray("the window has no control named ") + name;
+    QTest::qFail(message.constData(), __FILE__, __LINE__);
+    return new T; // left to the end of the failed run
+}
+
+// Types the pty's path and the settings into the mode string and presses
+// "OTEVŘÍT COM".
+void openOnPty(
+    Terminal &window, const PtyPair &pty, const QString &settings = QStringLiteral("9600"));
+
+// The 256 byte values in order.
+QByteArray everyByteValue();
+
+// Bytes from a fixed seed, so a failing run can be replayed.
+QByteArray randomBytes(qsizetype size, quint32 seed = 1250);
+
+// The modem lines the preloaded shim keeps in a file, as TIOCM_* bits.
+class ModemLinesFile {
+public:
+    explicit ModemLinesFile(const QString &path);
+    QString path() const { return filePath; }
+    void set(int bits);
+    int bits() const; // -1 when the file cannot be read
+
+private:
+    QString filePath;
+};
