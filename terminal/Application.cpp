@@ -2,6 +2,10 @@
 
 #include "MessageBox.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -23,12 +27,28 @@ Application::Application(int &argc, char **argv)
 {
     // Lets the desktop match the window to the installed menu entry and icon.
     setDesktopFileName(QStringLiteral("org.comterm.comterm"));
+    installCzechQtTexts(*this);
+}
+
+// Qt's own texts (the text boxes' context menus, message box buttons) in
+// Czech, like the rest of the window, whatever the desktop's language.
+bool installCzechQtTexts(QCoreApplication &application)
+{
+    auto *translator = new QTranslator(&application);
+    if (translator->load(QLocale(QLocale::Czech), QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        && QCoreApplication::installTranslator(translator))
+        return true;
+    delete translator;
+    return false;
 }
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {
     try {
         return QApplication::notify(receiver, event);
+    } catch (const FatalError &error) {
+        endAfterMessage(error.number, QString::fromStdString(error.what()));
     } catch (const std::bad_alloc &) {
         endAfterMessage(7, QStringLiteral("nedostatek paměti"));
     } catch (const std::exception &error) {

@@ -5,12 +5,28 @@
 
 #include <QApplication>
 
+#include <stdexcept>
+
+// An error the program names by its own number and Czech text when it ends.
+struct FatalError : std::runtime_error {
+    FatalError(int number, const QString &text)
+        : std::runtime_error(text.toStdString())
+        , number(number)
+    {
+    }
+    int number;
+};
+
 class Application : public QApplication {
 public:
     Application(int &argc, char **argv);
 
     bool notify(QObject *receiver, QEvent *event) override;
 };
+
+// Loads Qt's Czech translations (Debian's qt6-translations-l10n); false
+// when they are not installed.
+bool installCzechQtTexts(QCoreApplication &application);
 
 // Makes a missing display end the program with one line that says so,
 // instead of Qt's page of platform-plugin help. Call before the application

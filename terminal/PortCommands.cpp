@@ -1,8 +1,17 @@
 // Opening and closing the port, driving DTR and RTS, and ending the program.
 // No open/closed flag is kept: each command does its steps whatever came
 // before, and the status line tells what the operator last did.
+//
+// Closing the port throws away what the line has not sent yet, so the
+// commands that close it (open on an open port, close, new parameters,
+// quit and the close box) first wait, with the window answering, until the
+// device has taken every byte sent; the status line counts what remains.
+// Pressing the same command again, or 5 s in which the device takes
+// nothing, carries it out at once and the status line says how many bytes
+// were not sent.
 #include "Terminal.h"
 
+#include "MessageBox.h"
 #include "serial/SerialLine.h"
 #include "serial/Windows1250.h"
 
@@ -10,6 +19,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QLocale>
+
+#include <utility>
 
 namespace {
 
@@ -17,37 +29,156 @@ const QString openedSuffix = QStringLiteral(" : OTEVŘEN");
 const QString closedSuffix = QStringLiteral(" : ZAVŘEN");
 const QString notOpenedSuffix = QStringLiteral(" : NEOTEVŘEN – ");
 const QString lostSuffix = QStringLiteral(" : ZAVŘEN – port odpojen");
+const QString sendingSuffix = QStringLiteral(" : ODESÍLÁ SE – zbývá %1 B");
+
+constexpr qint64 stallLimitMs = 5000;
+
+QString byteCount(qint64 bytes)
+{
+    return QLocale(QLocale::Czech).toString(bytes);
+}
+
+// Said after the verdict when bytes were thrown away.
+QString notSent(qint64 unsent)
+{
+    return unsent > 0 ? QStringLiteral(" – neodesláno %1 B").arg(byteCount(unsent)) : QString();
+}
 
 } // namespace
 
 void Terminal::Command8_Click()
 {
-    const OpenOutcome outcome = line.OPENCOM(Windows1250::encode(Text1->text()));
-    dropOutputLines();
-    Text2->setText(
-        Text1->text() + (outcome.opened ? openedSuffix : notOpenedSuffix + outcome.reason));
+    whenSent(PortAction::Open);
 }
 
 void Terminal::Command9_Click()
 {
-    dropOutputLines();
-    line.CLOSECOM();
-    Text2->setText(Text1->text() + closedSuffix);
+    whenSent(PortAction::Close);
 }
 
 // New parameters closes the port; the operator then edits the mode string
 // and opens again.
 void Terminal::Command1_Click()
 {
-    Command9_Click();
+    whenSent(PortAction::NewParameters);
+}
+
+void Terminal::Command3_Click()
+{
+    whenSent(PortAction::Quit);
+}
+
+// The window stays until the Unload steps have run.
+void Terminal::closeEvent(QCloseEvent *event)
+{
+    handlingClose = true;
+    if (!unloaded)
+        whenSent(PortAction::Unload);
+    handlingClose = false;
+    event->setAccepted(unloaded);
+}
+
+void Terminal::whenSent(PortAction action)
+{
+    const qint64 unsent = line.unsentBytes();
+    if (unsent == 0 || action == waitingAction) {
+        waitingAction = PortAction::None;
+        carryOut(action, unsent);
+        return;
+    }
+    waitingAction = action;
+    unsentAtLastProgress = unsent;
+    sinceProgress.start();
+    Text2->setText(Text1->text() + sendingSuffix.arg(byteCount(unsent)));
+}
+
+// On every tick while a command waits for the output to go out.
+void Terminal::followWaitingAction()
+{
+    if (waitingAction == PortAction::None)
+        return;
+    const qint64 unsent = line.unsentBytes();
+    if (unsent < unsentAtLastProgress) {
+        unsentAtLastProgress = unsent;
+        sinceProgress.restart();
+    }
+    if (unsent > 0 && sinceProgress.elapsed() < stallLimitMs) {
+        Text2->setText(Text1->text() + sendingSuffix.arg(byteCount(unsent)));
+        return;
+    }
+    const PortAction action = std::exchange(waitingAction, PortAction::None);
+    if (unsent > 0 && (action == PortAction::Quit || action == PortAction::Unload))
+        showMessageBox(this, QStringLiteral("Data neodeslána"),
+            QStringLiteral("Zařízení 5 s nepřijalo žádná data; %1 B nebylo odesláno.")
+                .arg(byteCount(unsent)));
+    carryOut(action, unsent);
+}
+
+void Terminal::carryOut(PortAction action, qint64 unsent)
+{
+    switch (action) {
+    case PortAction::Open:
+        openPort(unsent);
+        break;
+    case PortAction::Close:
+    case PortAction::NewParameters:
+        closePort(unsent);
+        break;
+    case PortAction::Quit:
+        quit();
+        break;
+    case PortAction::Unload:
+        unload();
+        break;
+    case PortAction::None:
+        break;
+    }
+}
+
+void Terminal::openPort(qint64 unsent)
+{
+    const OpenOutcome outcome = line.OPENCOM(Windows1250::encode(Text1->text()));
+    dropOutputLines();
+    Text2->setText(Text1->text()
+        + (outcome.opened ? openedSuffix : notOpenedSuffix + outcome.reason) + notSent(unsent));
+}
+
+void Terminal::closePort(qint64 unsent)
+{
+    dropOutputLines();
+    line.CLOSECOM();
+    Text2->setText(Text1->text() + closedSuffix + notSent(unsent));
+}
+
+// Ends the program at once: the window is not closed, so the Unload steps
+// do not run a second time.
+void Terminal::quit()
+{
+    line.DTR(0);
+    line.RTS(0);
+    line.CLOSECOM();
+    QCoreApplication::exit(0);
+}
+
+// Outside the close event (after a wait) the window closes itself.
+void Terminal::unload()
+{
+    line.DTR(0);
+    line.RTS(0);
+    line.CLOSECOM();
+    unloaded = true;
+    if (!handlingClose)
+        close();
 }
 
 // The line closed a port it lost; the window says so and shows the lines
-// as they now are.
-void Terminal::showPortLost(qint64 /*unsent*/)
+// as they now are. A close that waited for the output has nothing left to do.
+void Terminal::showPortLost(qint64 unsent)
 {
+    if (waitingAction == PortAction::Close || waitingAction == PortAction::NewParameters)
+        waitingAction = PortAction::None;
     dropOutputLines();
-    Text2->setText(Text1->text() + lostSuffix);
+    Text2->setText(Text1->text() + lostSuffix + notSent(unsent));
 }
 
 // Unmarking a marked box runs its Click, which repeats the call with 0.
@@ -67,22 +198,4 @@ void Terminal::Check1_Click()
 void Terminal::Check2_Click()
 {
     line.RTS(Check2->checkState() != Qt::Unchecked ? 1 : 0);
-}
-
-// Ends the program at once: the window is not closed, so the Unload steps
-// do not run a second time.
-void Terminal::Command3_Click()
-{
-    line.DTR(0);
-    line.RTS(0);
-    line.CLOSECOM();
-    QCoreApplication::exit(0);
-}
-
-void Terminal::closeEvent(QCloseEvent *event)
-{
-    line.DTR(0);
-    line.RTS(0);
-    line.CLOSECOM();
-    event->accept();
 }

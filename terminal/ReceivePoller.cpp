@@ -2,6 +2,7 @@
 // show the four input lines on the lamps.
 #include "Terminal.h"
 
+#include "Application.h"
 #include "ReceiveView.h"
 #include "serial/SerialLine.h"
 
@@ -25,12 +26,13 @@ void Terminal::Timer1_Timer()
 {
     drainIntoReceiveBox();
     showInputLines();
+    followWaitingAction(); // a port command waiting for the output to go out
 }
 
 // A CR stays, as the box's line break, and LF is dropped, so CR LF from the
 // device is one line break. Values below -1 are neither shown nor end the
-// drain. The box takes the bytes a block at a time, at a cost that follows
-// what arrived, not what the box already holds.
+// drain; a value above 255 is no character, and ends the program. The box takes the bytes a block
+// at a time, at a cost that follows what arrived, not what the box already holds.
 void Terminal::drainIntoReceiveBox()
 {
     std::array<char, 65536> block;
@@ -40,6 +42,10 @@ void Terminal::drainIntoReceiveBox()
     elapsed.start();
     do {
         ReceivedCode = line.READBYTE();
+        if (ReceivedCode > 255)
+            throw FatalError(5,
+                QStringLiteral("přijatá hodnota %1 není bajt, nelze ji zobrazit jako znak")
+                    .arg(ReceivedCode));
         if (ReceivedCode > -1 && ReceivedCode != lineFeed) {
             block[size++] = char(ReceivedCode);
             if (size == qsizetype(block.size())) {

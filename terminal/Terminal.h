@@ -11,6 +11,7 @@
 //   Timer1 polls the line every 100 ms for the whole life of the window
 #pragma once
 
+#include <QElapsedTimer>
 #include <QTime>
 #include <QWidget>
 
@@ -67,6 +68,16 @@ private:
     void buildControls();
     void keep(const ControlMember &member, QWidget *widget);
     QWidget *kept(const ControlMember &member) const;
+    // The port commands that end with the port closed, which throws away
+    // output still queued: each waits until the device has taken it.
+    enum class PortAction { None, Open, Close, NewParameters, Quit, Unload };
+    void whenSent(PortAction action);
+    void followWaitingAction();
+    void carryOut(PortAction action, qint64 unsent);
+    void openPort(qint64 unsent);
+    void closePort(qint64 unsent);
+    void quit();
+    void unload();
     void dropOutputLines();
     void showPortLost(qint64 unsent);
     void drainIntoReceiveBox();
@@ -90,4 +101,10 @@ private:
     QTimer *Timer1 = nullptr;
 
     qint16 ReceivedCode = 0; // the latest READBYTE result
+
+    PortAction waitingAction = PortAction::None;
+    qint64 unsentAtLastProgress = 0;
+    QElapsedTimer sinceProgress;
+    bool handlingClose = false;
+    bool unloaded = false;
 };

@@ -3,10 +3,12 @@
 #include "Terminal.h"
 
 #include "ReceiveView.h"
+#include "StatusLine.h"
 
 #include "serial/SerialLine.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,7 +23,7 @@
 
 namespace {
 
-enum class Kind { Button, CheckBox, Label, TextBox, MultiLineBox, ReceiveBox };
+enum class Kind { Button, CheckBox, Label, TextBox, StatusBox, MultiLineBox, ReceiveBox };
 
 enum Property { None = 0, ReadOnly = 1 };
 
@@ -70,12 +72,24 @@ void widenToCaption(QWidget *control)
 }
 
 // A push button whose caption wraps word by word, centred, when it is
-// wider than the button; QPushButton itself never wraps.
+// wider than the button; QPushButton itself never wraps. Enter clicks it as
+// Space does, as the keyboard user of a window with a tab order expects;
+// QPushButton takes Enter only as a dialog's default button.
 class WrappingButton : public QPushButton {
 public:
     using QPushButton::QPushButton;
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QStylePainter painter(this);
@@ -104,6 +118,8 @@ QWidget *createControl(const Control &control, QWidget *window)
         box->setReadOnly(readOnly);
         return box;
     }
+    case Kind::StatusBox:
+        return new StatusLine(window);
     case Kind::MultiLineBox: {
         auto *box = new QPlainTextEdit(caption, window);
         box->setReadOnly(readOnly);
@@ -134,7 +150,7 @@ auto clickSignal(Kind kind)
 void Terminal::buildControls()
 {
     static const Control controls[] = {
-        {"Text2", Kind::TextBox, "", 4200, 2400, 2775, 315, 8.25, 22, ReadOnly, &Terminal::Text2},
+        {"Text2", Kind::StatusBox, "", 4200, 2400, 2775, 315, 8.25, 22, ReadOnly, &Terminal::Text2},
         {"Command4", Kind::Button, "ODESLAT ZÁPIS TEXT", 120, 1920, 1455, 615, 8.25, 20, None, {},
             &Terminal::Command4_Click},
         {"Command10", Kind::Button, "uložit zápis/čtení", 4320, 1080, 975, 615, 0, 19, None, {},

@@ -2,9 +2,12 @@
 #include "terminal/Application.h"
 #include "terminal/MessageBox.h"
 
+#include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -38,6 +41,7 @@ class ApplicationTest : public QObject {
 private slots:
     void shouldEndAfterOneNumberedMessage_data();
     void shouldEndAfterOneNumberedMessage();
+    void shouldShowQtsOwnTextsInCzech();
 };
 
 void ApplicationTest::shouldEndAfterOneNumberedMessage_data()
@@ -48,6 +52,8 @@ void ApplicationTest::shouldEndAfterOneNumberedMessage_data()
 
     QTest::newRow("out of memory") << std::make_exception_ptr(std::bad_alloc()) << 7
                                    << "Chyba 7: nedostatek paměti\nProgram bude ukončen.";
+    QTest::newRow("the program's own") << std::make_exception_ptr(FatalError(5, "není bajt")) << 5
+                                       << "Chyba 5: není bajt\nProgram bude ukončen.";
     QTest::newRow("other error") << std::make_exception_ptr(std::runtime_error("boom")) << 51
                                  << "Chyba 51: vnitřní chyba (boom)\nProgram bude ukončen.";
 }
@@ -64,6 +70,21 @@ void ApplicationTest::shouldEndAfterOneNumberedMessage()
     QTimer::singleShot(5000, [] { QCoreApplication::exit(-1); }); // only when nothing ended it
     QCOMPARE(QCoreApplication::exec(), exitCode);
     QCOMPARE(messages.texts, QStringList{message});
+}
+
+// The text boxes' own context menu, as the operator sees it.
+void ApplicationTest::shouldShowQtsOwnTextsInCzech()
+{
+    QLineEdit box(QStringLiteral("text"));
+    std::unique_ptr<QMenu> menu(box.createStandardContextMenu());
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        if (!action->isSeparator())
+            texts << action->text().remove(QLatin1Char('&')).section(QLatin1Char('\t'), 0, 0);
+    QVERIFY2(texts.contains(QStringLiteral("Vložit")), qPrintable(texts.join(", ")));
+    QVERIFY2(texts.contains(QStringLiteral("Vybrat vše")), qPrintable(texts.join(", ")));
+    for (const char *english : {"Undo", "Redo", "Cut", "Copy", "Paste", "Delete", "Select All"})
+        QVERIFY2(!texts.contains(QLatin1String(english)), english);
 }
 
 int main(int argc, char *argv[])

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -50,6 +51,10 @@ private slots:
     void shouldCallTheLineAndShowTheStatus_data();
     void shouldCallTheLineAndShowTheStatus();
     void shouldEndTheProgramWithoutUnloadingTwice();
+    void shouldCarryOutACloseOnlyOnceTheOutputIsOut_data();
+    void shouldCarryOutACloseOnlyOnceTheOutputIsOut();
+    void shouldClickTheFocusedButtonWithEnterOrSpace_data();
+    void shouldClickTheFocusedButtonWithEnterOrSpace();
 };
 
 void PortCommandsTest::shouldCallTheLineAndShowTheStatus_data()
@@ -149,6 +154,107 @@ void PortCommandsTest::shouldEndTheProgramWithoutUnloadingTwice()
     QStringList portCalls = line.calls;
     portCalls.removeIf([](const QString &call) { return pollCalls.contains(call); });
     QCOMPARE(portCalls, (QStringList{"DTR 0", "RTS 0", "CLOSECOM"}));
+}
+
+// Every command that ends with the port closed waits, with the window
+// answering, until the device has taken what was sent; the status line
+// counts what remains. The same command again carries it out at once.
+void PortCommandsTest::shouldCarryOutACloseOnlyOnceTheOutputIsOut_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("verdict"); // empty: the status line stays as it was
+
+    const QStringList closing{"DTR 0", "RTS 0", "CLOSECOM"};
+    QTest::newRow("close") << "close" << closing << " : ZAVŘEN";
+    QTest::newRow("new parameters") << "new parameters" << closing << " : ZAVŘEN";
+    QTest::newRow("open") << "open" << QStringList{"OPENCOM COM1:9600,N,8,1", "DTR 0", "RTS 0"}
+                          << " : OTEVŘEN";
+    QTest::newRow("quit") << "quit" << closing << "";
+    QTest::newRow("close window") << "close window" << closing << "";
+}
+
+void PortCommandsTest::shouldCarryOutACloseOnlyOnceTheOutputIsOut()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, calls);
+    QFETCH(QString, verdict);
+
+    const QString mode = "COM1:9600,N,8,1";
+    const QString sending = QString(" : ODESÍLÁ SE – zbývá %1 B");
+    const auto status
+        = [](Terminal &window) { return control<QLineEdit>(window, "Text2")->text(); };
+    const auto tick
+        = [](Terminal &window) { QVERIFY(QMetaObject::invokeMethod(&window, "Timer1_Timer")); };
+    const auto portCalls = [](const FakeSerialLine &line) {
+        QStringList calls = line.calls;
+        calls.removeIf([](const QString &call) { return pollCalls.contains(call); });
+        return calls;
+    };
+
+    // It waits, then goes ahead once the last byte is out.
+    {
+        FakeSerialLine line;
+        Terminal window(line);
+        window.show();
+        line.unsent = 183'640;
+        act(window, action);
+        QCOMPARE(portCalls(line), QStringList());
+        QCOMPARE(status(window), mode + sending.arg("183\u00A0640"));
+        QVERIFY(window.isVisible());
+        line.unsent = 1'000;
+        tick(window);
+        QCOMPARE(status(window), mode + sending.arg("1\u00A0000"));
+        QCOMPARE(portCalls(line), QStringList());
+        line.unsent = 0;
+        tick(window);
+        QCOMPARE(portCalls(line), calls);
+        QCOMPARE(
+            status(window), verdict.isEmpty() ? mode + sending.arg("1\u00A0000") : mode + verdict);
+        QCOMPARE(window.isVisible(), action != "close window");
+    }
+    // Pressed again while it waits, it goes ahead at once and says what was not sent.
+    {
+        FakeSerialLine line;
+        Terminal window(line);
+        window.show();
+        line.unsent = 183'640;
+        act(window, action);
+        act(window, action);
+        QCOMPARE(portCalls(line), calls);
+        if (!verdict.isEmpty())
+            QCOMPARE(status(window), mode + verdict + " – neodesláno 183\u00A0640 B");
+        QCOMPARE(window.isVisible(), action != "close window");
+    }
+}
+
+void PortCommandsTest::shouldClickTheFocusedButtonWithEnterOrSpace_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+void PortCommandsTest::shouldClickTheFocusedButtonWithEnterOrSpace()
+{
+    QFETCH(int, key);
+    FakeSerialLine line;
+    Terminal window(line);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *close = control<QPushButton>(window, "Command9");
+    close->setFocus();
+    QTest::keyClick(close, Qt::Key(key));
+    QCOMPARE(line.calls, (QStringList{"DTR 0", "RTS 0", "CLOSECOM"}));
+
+    // In the send box Enter still starts a new line.
+    auto *sendBox = control<QPlainTextEdit>(window, "Text4");
+    sendBox->setFocus();
+    QTest::keyClicks(sendBox, "AT");
+    QTest::keyClick(sendBox, Qt::Key_Return);
+    QTest::keyClicks(sendBox, "Z");
+    QCOMPARE(sendBox->toPlainText(), QStringLiteral("AT\nZ"));
 }
 
 QTEST_MAIN(PortCommandsTest)

@@ -1,5 +1,6 @@
 #include "FakeSerialLine.h"
 #include "Fixtures.h"
+#include "terminal/Application.h"
 #include "terminal/ReceiveView.h"
 #include "terminal/Terminal.h"
 
@@ -55,16 +56,19 @@ void ReceivePollerTest::shouldDrainIntoTheReceiveBox_data()
     QTest::addColumn<QList<qint16>>("received");
     QTest::addColumn<bool>("clearedBefore");
     QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("fatalError"); // 0: none
 
     QTest::newRow("CR LF is one line break")
-        << QList<qint16>{65, 66, 13, 10, 67} << false << "AB\r\nC";
-    QTest::newRow("LF alone is dropped") << QList<qint16>{65, 10, 66} << false << "AB";
+        << QList<qint16>{65, 66, 13, 10, 67} << false << "AB\r\nC" << 0;
+    QTest::newRow("LF alone is dropped") << QList<qint16>{65, 10, 66} << false << "AB" << 0;
     QTest::newRow("CR alone breaks the line")
-        << QList<qint16>{65, 13, 13, 66} << false << "A\r\n\r\nB";
-    QTest::newRow("byte above 127") << QList<qint16>{232, 200} << false << "čČ";
+        << QList<qint16>{65, 13, 13, 66} << false << "A\r\n\r\nB" << 0;
+    QTest::newRow("byte above 127") << QList<qint16>{232, 200} << false << "čČ" << 0;
     QTest::newRow("values below -1 are skipped")
-        << QList<qint16>{-5, 65, -32768, 66} << false << "AB";
-    QTest::newRow("after a clear, at the start") << QList<qint16>{67} << true << "C";
+        << QList<qint16>{-5, 65, -32768, 66} << false << "AB" << 0;
+    QTest::newRow("after a clear, at the start") << QList<qint16>{67} << true << "C" << 0;
+    QTest::newRow("a value above 255 ends the program")
+        << QList<qint16>{65, 300, 66} << false << "" << 5;
 }
 
 void ReceivePollerTest::shouldDrainIntoTheReceiveBox()
@@ -72,6 +76,7 @@ void ReceivePollerTest::shouldDrainIntoTheReceiveBox()
     QFETCH(QList<qint16>, received);
     QFETCH(bool, clearedBefore);
     QFETCH(QString, box);
+    QFETCH(int, fatalError);
 
     FakeSerialLine line;
     Terminal window(line);
@@ -85,7 +90,15 @@ void ReceivePollerTest::shouldDrainIntoTheReceiveBox()
 
     line.received = received;
     line.calls.clear();
-    tick(window);
+    int error = 0;
+    try {
+        tick(window);
+    } catch (const FatalError &fatal) {
+        error = fatal.number;
+    }
+    QCOMPARE(error, fatalError);
+    if (fatalError)
+        return;
     QCOMPARE(receiveBox(window), box);
     QCOMPARE(line.calls.count("READBYTE"), received.size() + 1);
 }

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -23,7 +24,22 @@ private slots:
     void shouldKeepEveryReceivedByteAndSendTheSendBox();
     void shouldSendMegabytesInOrder();
     void shouldCloseAndSayWhenTheDeviceGoesAway();
+    void shouldSendEverythingBeforeClosing_data();
+    void shouldSendEverythingBeforeClosing();
+    void shouldSayHowMuchWasNotSentWhenTheDeviceStalls();
 };
+
+namespace {
+
+void act(Terminal &window, const QString &action)
+{
+    if (action == "close window")
+        window.close();
+    else
+        control<QPushButton>(window, qPrintable(action))->click();
+}
+
+} // namespace
 
 // The operator opens a pty from the mode string, the device sends every byte
 // value, the operator sends text back and saves.
@@ -119,6 +135,77 @@ void TerminalOverPtyTest::shouldCloseAndSayWhenTheDeviceGoesAway()
     pty->writeAsDevice("back\r");
     QTRY_COMPARE_WITH_TIMEOUT(
         control<ReceiveView>(window, "Text5")->text(), QStringLiteral("back\r\n"), 3000);
+}
+
+// The device stops reading while a large send box goes out; each command
+// that closes the port waits until the device has read it all.
+void TerminalOverPtyTest::shouldSendEverythingBeforeClosing_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("ZAVŘÍT COM") << "Command9";
+    QTest::newRow("NOVÉ PARAMETRY COM") << "Command1";
+    QTest::newRow("OTEVŘÍT COM on the open port") << "Command8";
+    QTest::newRow("UKONČENÍ PROGRAMU") << "Command3";
+    QTest::newRow("the close box") << "close window";
+}
+
+void TerminalOverPtyTest::shouldSendEverythingBeforeClosing()
+{
+    QFETCH(QString, action);
+
+    PtyPair pty;
+    SerialPortLine line;
+    Terminal window(line);
+    window.show();
+    openOnPty(window, pty, "115200");
+    // Letters in a random order, which cross the code page unchanged.
+    QByteArray text = randomBytes(200'000);
+    for (char &byte : text)
+        byte = char('a' + static_cast<unsigned char>(byte) % 26);
+    control<QPlainTextEdit>(window, "Text4")->setPlainText(QString::fromLatin1(text));
+    control<QPushButton>(window, "Command4")->click();
+    QTest::qWait(50);
+
+    act(window, action);
+    auto *status = control<QLineEdit>(window, "Text2");
+    QVERIFY2(status->text().contains(" : ODESÍLÁ SE – zbývá "), qPrintable(status->text()));
+    QVERIFY(window.isVisible());
+
+    const QByteArray arrived = pty.readAsDevice(text.size(), 20000);
+    QCOMPARE(arrived.size(), text.size());
+    QVERIFY(arrived == text);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !status->text().contains("ODESÍLÁ SE") || action == "Command3" || action == "close window",
+        2000);
+    if (action == "close window")
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 2000);
+    if (action == "Command8")
+        QVERIFY(status->text().endsWith(" : OTEVŘEN"));
+    if (action == "Command9" || action == "Command1")
+        QVERIFY(status->text().endsWith(" : ZAVŘEN"));
+}
+
+// A device that takes nothing for 5 s: the port closes and the status line
+// says how many bytes did not go out; the device can read exactly the rest.
+void TerminalOverPtyTest::shouldSayHowMuchWasNotSentWhenTheDeviceStalls()
+{
+    PtyPair pty;
+    SerialPortLine line;
+    Terminal window(line);
+    openOnPty(window, pty, "115200");
+    const QByteArray text = QByteArray(300'000, 'x');
+    control<QPlainTextEdit>(window, "Text4")->setPlainText(QString::fromLatin1(text));
+    control<QPushButton>(window, "Command4")->click();
+    control<QPushButton>(window, "Command9")->click();
+
+    auto *status = control<QLineEdit>(window, "Text2");
+    QTRY_VERIFY_WITH_TIMEOUT(status->text().contains("ZAVŘEN"), 8000);
+    const QRegularExpressionMatch notSent
+        = QRegularExpression(" : ZAVŘEN – neodesláno ([0-9\u00A0]+) B$").match(status->text());
+    QVERIFY2(notSent.hasMatch(), qPrintable(status->text()));
+    const qint64 count = notSent.captured(1).remove(QChar(0xA0)).toLongLong();
+    const QByteArray arrived = pty.readAsDevice(text.size(), 1000);
+    QCOMPARE(arrived.size() + count, text.size());
 }
 
 QTEST_MAIN(TerminalOverPtyTest)

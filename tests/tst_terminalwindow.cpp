@@ -1,6 +1,7 @@
 #include "FakeSerialLine.h"
 #include "Fixtures.h"
 #include "terminal/ReceiveView.h"
+#include "terminal/StatusLine.h"
 #include "terminal/Terminal.h"
 
 #include <QAccessible>
@@ -25,6 +26,8 @@ private slots:
     void shouldRefuseTypingInReadOnlyBoxes();
     void shouldNameEachBoxByItsLabel_data();
     void shouldNameEachBoxByItsLabel();
+    void shouldKeepTheVerdictInView_data();
+    void shouldKeepTheVerdictInView();
 
 private:
     FakeSerialLine line;
@@ -183,6 +186,54 @@ void TerminalWindowTest::shouldNameEachBoxByItsLabel()
         = QAccessible::queryAccessibleInterface(control<QWidget>(window, qPrintable(box)));
     QVERIFY(accessible);
     QCOMPARE(accessible->text(QAccessible::Name), name);
+}
+
+void TerminalWindowTest::shouldKeepTheVerdictInView_data()
+{
+    QTest::addColumn<QString>("modeString");
+    QTest::addColumn<QString>("failure"); // empty: opens
+    QTest::addColumn<QString>("verdict");
+
+    const QString byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0:115200";
+    QTest::newRow("long by-id path, opened") << byId << ""
+                                             << " : OTEVŘEN";
+    QTest::newRow("short, opened") << "COM1:9600,N,8,1"
+                                   << ""
+                                   << " : OTEVŘEN";
+    for (const char *reason : {"port nenalezen", "port je obsazen", "přístup odepřen",
+             "přístup odepřen – je třeba být ve skupině dialout", "neplatné parametry: stop bity",
+             "není to sériový port", "zařízení nepodporuje požadované nastavení"}) {
+        QTest::addRow("COM1, %s", reason) << "COM1:9600,N,8,1" << reason << " : NEOTEVŘEN";
+        QTest::addRow("by-id, %s", reason) << byId << reason << " : NEOTEVŘEN";
+    }
+}
+
+// The status text stays as written; what shows at the box's width keeps
+// the verdict word, and the whole text is the tooltip and what
+// accessibility tools read.
+void TerminalWindowTest::shouldKeepTheVerdictInView()
+{
+    QFETCH(QString, modeString);
+    QFETCH(QString, failure);
+    QFETCH(QString, verdict);
+
+    line.openOutcome = {failure.isEmpty(), failure};
+    Terminal window(line);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    control<QLineEdit>(window, "Text1")->setText(modeString);
+    control<QPushButton>(window, "Command8")->click();
+
+    auto *status = control<StatusLine>(window, "Text2");
+    const QString whole = modeString + verdict + (failure.isEmpty() ? QString() : " – " + failure);
+    QCOMPARE(status->text(), whole);
+    const QString shown = status->displayedText();
+    QVERIFY2(shown.contains(verdict), qPrintable(shown));
+    QVERIFY2(status->fontMetrics().horizontalAdvance(shown) < status->width(), qPrintable(shown));
+    QCOMPARE(status->toolTip(), whole);
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(status);
+    QCOMPARE(accessible->text(QAccessible::Value), whole);
+    line.openOutcome = {true, {}};
 }
 
 QTEST_MAIN(TerminalWindowTest)
