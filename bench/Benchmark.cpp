@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Measures the terminal under a flood: the real window with the real serial
 // line on the offscreen platform, fed through a pseudo-terminal by a writer
 // thread as fast as the pty takes it, side by side with a bare reader of the

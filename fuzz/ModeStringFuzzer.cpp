@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Any text, of any length and with any characters, either parses into
 // settings QSerialPort can take for the port the text names, or names the
 // field that is wrong. It never crashes.

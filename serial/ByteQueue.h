@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Received bytes waiting to be handed out one at a time.
 //
 // Pieces are kept as they arrived, each in a buffer of its own size, and

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The mode string names a port and its settings in one line of text:
 //
 //   PORT[:SETTINGS]            split at the last colon, case-insensitive

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The short Czech reasons the program shows for what the system and Qt
 // report, in one place. The C library's error number is read by the caller
 // straight after the call that set it and handed in here.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The serial line on a real port, through QSerialPort.
 //
 // Received bytes are taken from QSerialPort as they arrive and wait in a

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Windows-1250, the single-byte code page of this program's Czech interface.
 //
 // Every crossing between window text and bytes goes through here: the mode

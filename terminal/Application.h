@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The application object. An error that escapes an event handler ends the
 // program after a modal message that names it by number and text, instead
 // of leaving the window in a half-done state.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every modal box of the program goes through showMessageBox, so that tests
 // can answer it instead of stalling on it.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Opening and closing the port, driving DTR and RTS, and ending the program.
 // No open/closed flag is kept: each command does its steps whatever came
 // before, and the status line tells what the operator last did.

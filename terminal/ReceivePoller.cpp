@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Every 100 ms: move what the line has received into the receive box, then
 // show the four input lines on the lamps.
 #include "Terminal.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The receive box: a read-only view of everything received, however much.
 //
 // The text is kept as received, one Windows-1250 byte per character with

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Appending a time-stamped record of both boxes to DATA.TXT in the current
 // directory. The file is append-only and never held open between saves.
 //

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Sending the send box's whole text, and emptying the boxes.
 #include "Terminal.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The status line: a read-only line box whose text is the mode string
 // followed by the verdict (" : OTEVŘEN", " : NEOTEVŘEN – reason", ...).
 //

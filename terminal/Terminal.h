@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The terminal's one window.
 //
 // The controls keep their design names (Text1, Command8, Check3, Timer1)

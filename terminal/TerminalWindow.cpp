@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Building the window: its controls come from one table that can be held
 // against the design, in twips and points.
 #include "Terminal.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Runs with the modem-lines shim preloaded, so the real serial line drives
 // and reads modem lines on a pseudo-terminal through QSerialPort, and the
 // settings it asks of the driver can be read back.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real program in a real X11 window, under Xvfb and a window manager,
 // used only by keyboard and mouse from outside, as a person would.
 #include "Fixtures.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A serial line that records every call, with its argument, in order, and
 // answers from a script.
 #pragma once

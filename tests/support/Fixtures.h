@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Small fixtures that put back what they change, even when a test fails
 // halfway, and helpers for what many tests do.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What a save record must hold of the bytes a device sent, and where a
 // record keeps them.
 #pragma once

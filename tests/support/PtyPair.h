@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A pseudo-terminal pair that a test creates for itself: the program opens
 // the device end by its path, and the test plays the device on the other.
 #pragma once

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /*
  * Preloaded into a test, this gives pseudo-terminals the modem lines they
  * lack. The modem-line requests (TIOCMGET, TIOCMSET, TIOCMBIS, TIOCMBIC) on
