@@ -3,24 +3,27 @@
 
 #include "ReceiveView.h"
 
+#include "ReceiveViewAccessible.h"
 #include "serial/Windows1250.h"
 
-#include <QAccessibleWidget>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
 
 constexpr int margin = 4;
-constexpr char lineBreak = '\r';
 
 // How a byte is drawn. Control characters have no glyph of their own, so
 // they show as their control pictures (the C1 ones as a replacement mark)
@@ -36,39 +39,39 @@ QChar displayedCharacter(unsigned char byte)
                                                         : character;
 }
 
-QString received(const QByteArray &bytes, QLatin1String lineBreakAs)
+// Screen readers count in ints.
+int accessibleOffset(qsizetype offset)
 {
-    return Windows1250::decode(bytes).replace(QLatin1Char(lineBreak), lineBreakAs);
+    return int(std::min<qsizetype>(offset, INT_MAX));
 }
 
-// Tools that read the screen get the whole received text.
-class ReceiveViewAccessible : public QAccessibleWidget {
+// The selection as X11's primary selection. Its text is made only when
+// another program pastes it, so selecting all of a large box costs nothing
+// until then.
+class PrimarySelection : public QMimeData {
 public:
-    explicit ReceiveViewAccessible(ReceiveView *view)
-        : QAccessibleWidget(view, QAccessible::EditableText)
+    PrimarySelection(const ReceiveView *view, qsizetype from, qsizetype to)
+        : view(view)
+        , from(from)
+        , to(to)
     {
     }
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Value)
-            return static_cast<ReceiveView *>(widget())->text();
-        return QAccessibleWidget::text(kind);
-    }
-    QAccessible::State state() const override
-    {
-        QAccessible::State state = QAccessibleWidget::state();
-        state.readOnly = true;
-        state.multiLine = true;
-        return state;
-    }
-};
+    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+    bool hasFormat(const QString &format) const override { return formats().contains(format); }
 
-QAccessibleInterface *accessibleReceiveView(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("ReceiveView") && object->isWidgetType())
-        return new ReceiveViewAccessible(static_cast<ReceiveView *>(object));
-    return nullptr;
-}
+protected:
+    QVariant retrieveData(const QString &format, QMetaType) const override
+    {
+        if (!view || !hasFormat(format) || to > view->received().size())
+            return {};
+        return view->received().characters(from, to);
+    }
+
+private:
+    QPointer<const ReceiveView> view;
+    qsizetype from;
+    qsizetype to;
+};
 
 } // namespace
 
@@ -95,20 +98,17 @@ void ReceiveView::append(const QByteArray &bytes)
     if (bytes.isEmpty())
         return;
     const bool following = showsEnd();
+    const qsizetype from = stored.size();
+    stored.append(bytes);
     Width width = lineWidths.back();
     for (const char byte : bytes) {
-        if (size % blockSize == 0)
-            blocks.emplace_back(new char[blockSize]); // left unwritten, so not yet in memory
-        blocks.back()[size % blockSize] = byte;
-        ++size;
-        if (byte == lineBreak) {
+        if (byte == ReceivedText::lineBreak) {
             lineWidths.back() = width;
             widestLine = std::max(widestLine, width);
-            lineStarts.push_back(size);
             lineWidths.push_back(0);
             width = 0;
         } else {
-            width += advance[static_cast<unsigned char>(byte)];
+            width = advanced(width, static_cast<unsigned char>(byte));
         }
     }
     lineWidths.back() = width;
@@ -117,57 +117,63 @@ void ReceiveView::append(const QByteArray &bytes)
     if (following)
         showEnd();
     viewport()->update();
+
+    // Screen readers hear of what a tick appended once, when it is over.
+    if (QAccessible::isActive() && unannounced < 0) {
+        unannounced = from;
+        QMetaObject::invokeMethod(this, &ReceiveView::announceInsertion, Qt::QueuedConnection);
+    }
+}
+
+void ReceiveView::announceInsertion()
+{
+    if (unannounced < 0)
+        return;
+    QAccessibleTextInsertEvent inserted(
+        this, accessibleOffset(unannounced), stored.characters(unannounced, stored.size()));
+    unannounced = -1;
+    QAccessible::updateAccessibility(&inserted);
 }
 
 void ReceiveView::clear()
 {
-    blocks.clear();
-    size = 0;
-    lineStarts.assign(1, 0);
+    const qsizetype known = unannounced >= 0 ? unannounced : stored.size();
+    QClipboard *clipboard = QApplication::clipboard();
+    if (clipboard->ownsSelection()
+        && dynamic_cast<const PrimarySelection *>(clipboard->mimeData(QClipboard::Selection)))
+        clipboard->clear(QClipboard::Selection);
+
+    stored.clear();
     lineWidths.assign(1, 0);
     widestLine = 0;
-    selectionAnchor = selectionCursor = 0;
+    unannounced = -1;
+    select(0, 0);
     updateScrollBars();
     viewport()->update();
-}
 
-QByteArray ReceiveView::bytes(qsizetype from, qsizetype to) const
-{
-    QByteArray range;
-    range.reserve(to - from);
-    while (from < to) {
-        const qsizetype inBlock = std::min(to - from, blockSize - from % blockSize);
-        range.append(&blocks[from / blockSize][from % blockSize], inBlock);
-        from += inBlock;
+    // Like Qt's own text boxes, tell how much went, in blanks, rather than
+    // keep a copy of it.
+    if (QAccessible::isActive() && known > 0) {
+        QAccessibleTextRemoveEvent removed(this, 0, QString(accessibleOffset(known), u' '));
+        QAccessible::updateAccessibility(&removed);
     }
-    return range;
-}
-
-ReceiveView::Width ReceiveView::widthOf(qsizetype from, qsizetype to) const
-{
-    Width width = 0;
-    for (qsizetype i = from; i < to; ++i)
-        width += advance[byteAt(i)];
-    return width;
 }
 
 QString ReceiveView::text() const
 {
-    return received(bytes(0, size), QLatin1String("\r\n"));
+    return stored.characters(0, stored.size(), u"\r\n");
 }
 
 QString ReceiveView::selectedText() const
 {
-    const qsizetype from = std::min(selectionAnchor, selectionCursor);
-    const qsizetype to = std::max(selectionAnchor, selectionCursor);
-    return received(bytes(from, to), QLatin1String("\n"));
+    return stored.characters(
+        std::min(selectionAnchor, selectionCursor), std::max(selectionAnchor, selectionCursor));
 }
 
 void ReceiveView::selectAll()
 {
-    selectionAnchor = 0;
-    selectionCursor = size;
-    viewport()->update();
+    select(0, stored.size());
+    offerPrimarySelection();
 }
 
 void ReceiveView::copy() const
@@ -176,9 +182,82 @@ void ReceiveView::copy() const
         QApplication::clipboard()->setText(selectedText());
 }
 
-qsizetype ReceiveView::lineEnd(qsizetype line) const
+void ReceiveView::offerPrimarySelection() const
 {
-    return line + 1 < lineCount() ? lineStarts[line + 1] - 1 : size;
+    QClipboard *clipboard = QApplication::clipboard();
+    if (!clipboard->supportsSelection() || selectionAnchor == selectionCursor)
+        return;
+    clipboard->setMimeData(new PrimarySelection(this, std::min(selectionAnchor, selectionCursor),
+                               std::max(selectionAnchor, selectionCursor)),
+        QClipboard::Selection);
+}
+
+void ReceiveView::select(qsizetype anchor, qsizetype caret)
+{
+    anchor = std::clamp<qsizetype>(anchor, 0, stored.size());
+    caret = std::clamp<qsizetype>(caret, 0, stored.size());
+    const bool selectionChanged = anchor != selectionAnchor || caret != selectionCursor;
+    const bool caretMoved = caret != selectionCursor;
+    selectionAnchor = anchor;
+    selectionCursor = caret;
+    caretGoal = -1;
+    restartCaretBlink();
+    if (!QAccessible::isActive())
+        return;
+    if (caretMoved) {
+        QAccessibleTextCursorEvent moved(this, accessibleOffset(caret));
+        QAccessible::updateAccessibility(&moved);
+    }
+    if (selectionChanged) {
+        QAccessibleTextSelectionEvent selected(this, accessibleOffset(std::min(anchor, caret)),
+            accessibleOffset(std::max(anchor, caret)));
+        selected.setCursorPosition(accessibleOffset(caret));
+        QAccessible::updateAccessibility(&selected);
+    }
+}
+
+ReceiveView::Width ReceiveView::xOf(qsizetype offset) const
+{
+    Width x = 0;
+    for (qsizetype i = stored.lineStart(stored.lineOf(offset)); i < offset; ++i)
+        x = advanced(x, stored.at(i));
+    return x;
+}
+
+// The offset whose left edge is nearest to x along the line.
+qsizetype ReceiveView::offsetAtX(qsizetype line, Width target) const
+{
+    const qsizetype end = stored.lineEnd(line);
+    qsizetype offset = stored.lineStart(line);
+    for (Width x = 0; offset < end; ++offset) {
+        const Width next = advanced(x, stored.at(offset));
+        if (x + (next - x) / 2 > target)
+            break;
+        x = next;
+    }
+    return offset;
+}
+
+qsizetype ReceiveView::offsetAt(QPoint position) const
+{
+    const qsizetype line
+        = std::clamp<qsizetype>(verticalScrollBar()->value() + (position.y() - margin) / lineHeight,
+            0, stored.lineCount() - 1);
+    return offsetAtX(
+        line, Width(position.x() + horizontalScrollBar()->value() - margin) * unitsPerPixel);
+}
+
+QRect ReceiveView::characterRect(qsizetype offset) const
+{
+    offset = std::clamp<qsizetype>(offset, 0, stored.size());
+    const qsizetype line = stored.lineOf(offset);
+    const Width x = xOf(offset);
+    const bool isCharacter
+        = offset < stored.size() && stored.at(offset) != uchar(ReceivedText::lineBreak);
+    const Width width = (isCharacter ? advanced(x, stored.at(offset)) : x + advance[' ']) - x;
+    const double left = margin + x / unitsPerPixel - horizontalScrollBar()->value();
+    const int top = margin + int(line - verticalScrollBar()->value()) * lineHeight;
+    return QRectF(left, top, width / unitsPerPixel, lineHeight).toAlignedRect();
 }
 
 int ReceiveView::visibleLines() const
@@ -208,6 +287,22 @@ void ReceiveView::showEnd()
         sideways->setValue(std::max(0, end - viewport()->width() + margin));
 }
 
+void ReceiveView::ensureVisible(qsizetype offset)
+{
+    const qsizetype line = stored.lineOf(offset);
+    QScrollBar *vertical = verticalScrollBar();
+    if (line < vertical->value())
+        vertical->setValue(int(line));
+    else if (line >= vertical->value() + visibleLines())
+        vertical->setValue(int(line - visibleLines() + 1));
+    QScrollBar *sideways = horizontalScrollBar();
+    const int x = margin + int(xOf(offset) / unitsPerPixel);
+    if (x < sideways->value() + margin)
+        sideways->setValue(x - margin);
+    else if (x > sideways->value() + viewport()->width() - margin)
+        sideways->setValue(x - viewport()->width() + margin);
+}
+
 void ReceiveView::measureFont()
 {
     QFont unshaped = font();
@@ -222,8 +317,10 @@ void ReceiveView::measureFont()
     ascent = int(std::ceil(metrics.ascent()));
 
     widestLine = 0;
-    for (qsizetype line = 0; line < lineCount(); ++line) {
-        const Width width = widthOf(lineStarts[line], lineEnd(line));
+    for (qsizetype line = 0; line < stored.lineCount(); ++line) {
+        Width width = 0;
+        for (qsizetype i = stored.lineStart(line); i < stored.lineEnd(line); ++i)
+            width = advanced(width, stored.at(i));
         lineWidths[line] = width;
         widestLine = std::max(widestLine, width);
     }
@@ -233,7 +330,7 @@ void ReceiveView::measureFont()
 void ReceiveView::updateScrollBars()
 {
     QScrollBar *vertical = verticalScrollBar();
-    vertical->setRange(0, int(std::max<qsizetype>(0, lineCount() - visibleLines())));
+    vertical->setRange(0, int(std::max<qsizetype>(0, stored.lineCount() - visibleLines())));
     vertical->setPageStep(visibleLines());
     vertical->setSingleStep(1);
     QScrollBar *sideways = horizontalScrollBar();
@@ -243,73 +340,116 @@ void ReceiveView::updateScrollBars()
     sideways->setSingleStep(std::max(1, int(advance['x'] / unitsPerPixel)));
 }
 
-QString ReceiveView::displayed(qsizetype from, qsizetype to) const
-{
-    QString text(to - from, Qt::Uninitialized);
-    for (qsizetype i = from; i < to; ++i)
-        text[i - from] = displayedCharacter(byteAt(i));
-    return text;
-}
-
 void ReceiveView::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
-    const Width left = Width(horizontalScrollBar()->value() - margin) * unitsPerPixel;
-    const Width width = Width(viewport()->width()) * unitsPerPixel;
     const qsizetype firstLine = verticalScrollBar()->value();
-    const qsizetype lastLine = std::min(lineCount(), firstLine + visibleLines() + 1);
-    const qsizetype selectionFrom = std::min(selectionAnchor, selectionCursor);
-    const qsizetype selectionTo = std::max(selectionAnchor, selectionCursor);
-
-    for (qsizetype line = firstLine; line < lastLine; ++line) {
-        // The part of the line that falls inside the viewport.
-        const qsizetype end = lineEnd(line);
-        qsizetype from = lineStarts[line];
-        Width x = -left;
-        while (from < end && x + advance[byteAt(from)] < 0)
-            x += advance[byteAt(from++)];
-        qsizetype to = from;
-        for (Width right = x; to < end && right < width; ++to)
-            right += advance[byteAt(to)];
-
-        const int top = margin + int(line - firstLine) * lineHeight;
-        const QPointF baseline(x / unitsPerPixel, top + ascent);
-        const QString text = displayed(from, to);
-        painter.setPen(palette().color(QPalette::Text));
-        painter.drawText(baseline, text);
-
-        const qsizetype selectedFrom = std::clamp(selectionFrom, from, to);
-        const qsizetype selectedTo = std::clamp(selectionTo, from, to);
-        if (selectedFrom == selectedTo)
-            continue;
-        const Width selectedLeft = x + widthOf(from, selectedFrom);
-        const Width selectedWidth = widthOf(selectedFrom, selectedTo);
-        const QRectF highlight(
-            selectedLeft / unitsPerPixel, top, selectedWidth / unitsPerPixel, lineHeight);
-        painter.fillRect(highlight, palette().color(QPalette::Highlight));
-        painter.save();
-        painter.setClipRect(highlight);
-        painter.setPen(palette().color(QPalette::HighlightedText));
-        painter.drawText(baseline, text);
-        painter.restore();
-    }
+    const qsizetype lastLine = std::min(stored.lineCount(), firstLine + visibleLines() + 1);
+    for (qsizetype line = firstLine; line < lastLine; ++line)
+        paintLine(painter, line, margin + int(line - firstLine) * lineHeight);
+    paintCaret(painter);
 }
 
-qsizetype ReceiveView::offsetAt(QPoint position) const
+// Lays out only the part of the line inside the viewport: runs of characters
+// between tabs, each drawn where it starts, and the selection over them.
+void ReceiveView::paintLine(QPainter &painter, qsizetype line, int top) const
 {
-    const qsizetype line = std::clamp<qsizetype>(
-        verticalScrollBar()->value() + (position.y() - margin) / lineHeight, 0, lineCount() - 1);
-    const qsizetype end = lineEnd(line);
-    const Width target
-        = Width(position.x() + horizontalScrollBar()->value() - margin) * unitsPerPixel;
-    qsizetype offset = lineStarts[line];
-    for (Width x = 0; offset < end; ++offset) {
-        const Width width = advance[byteAt(offset)];
-        if (x + width / 2 > target)
-            break;
-        x += width;
+    const Width left = Width(horizontalScrollBar()->value() - margin) * unitsPerPixel;
+    const Width right = left + Width(viewport()->width()) * unitsPerPixel;
+    const qsizetype end = stored.lineEnd(line);
+    qsizetype offset = stored.lineStart(line);
+    Width x = 0;
+    while (offset < end && advanced(x, stored.at(offset)) < left)
+        x = advanced(x, stored.at(offset++));
+
+    struct Run {
+        Width x;
+        QString text;
+    };
+    std::vector<Run> runs;
+    const qsizetype selectionEnd = std::max(selectionAnchor, selectionCursor);
+    const qsizetype selectedFrom = std::max(std::min(selectionAnchor, selectionCursor), offset);
+    Width selectionLeft = -1, selectionRight = -1;
+    bool afterTab = true;
+    for (; offset < end && x < right; ++offset) {
+        if (offset == selectedFrom)
+            selectionLeft = x;
+        if (offset == selectionEnd)
+            selectionRight = x;
+        const unsigned char byte = stored.at(offset);
+        if (byte != '\t' && afterTab)
+            runs.push_back({x, QString()});
+        if (byte != '\t')
+            runs.back().text.append(displayedCharacter(byte));
+        afterTab = byte == '\t';
+        x = advanced(x, byte);
     }
-    return offset;
+    if (offset == selectedFrom)
+        selectionLeft = x;
+    if (selectionLeft >= 0 && selectionRight < 0)
+        selectionRight = x; // the selection goes on past what is drawn
+
+    const auto drawRuns = [&] {
+        for (const Run &run : runs)
+            painter.drawText(QPointF((run.x - left) / unitsPerPixel, top + ascent), run.text);
+    };
+    painter.setPen(palette().color(QPalette::Text));
+    drawRuns();
+    if (selectionEnd <= selectedFrom || selectionLeft < 0 || selectionRight <= selectionLeft)
+        return;
+    const QRectF highlight((selectionLeft - left) / unitsPerPixel, top,
+        (selectionRight - selectionLeft) / unitsPerPixel, lineHeight);
+    painter.fillRect(highlight, palette().color(QPalette::Highlight));
+    painter.save();
+    painter.setClipRect(highlight);
+    painter.setPen(palette().color(QPalette::HighlightedText));
+    drawRuns();
+    painter.restore();
+}
+
+void ReceiveView::paintCaret(QPainter &painter) const
+{
+    if (!hasFocus() || !caretShown)
+        return;
+    const QRect character = characterRect(selectionCursor);
+    if (character.bottom() < 0 || character.top() > viewport()->height())
+        return;
+    painter.fillRect(
+        QRect(character.left(), character.top(), 1, lineHeight), palette().color(QPalette::Text));
+}
+
+void ReceiveView::restartCaretBlink()
+{
+    caretShown = true;
+    if (hasFocus() && QApplication::cursorFlashTime() > 0)
+        caretBlink.start(QApplication::cursorFlashTime() / 2, this);
+    viewport()->update();
+}
+
+void ReceiveView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    restartCaretBlink();
+}
+
+void ReceiveView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    caretBlink.stop();
+    caretShown = false;
+    viewport()->update();
+}
+
+void ReceiveView::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == caretBlink.timerId()) {
+        caretShown = !caretShown;
+        viewport()->update();
+    } else if (event->timerId() == dragScroll.timerId()) {
+        dragTo(dragPosition);
+    } else {
+        QAbstractScrollArea::timerEvent(event);
+    }
 }
 
 void ReceiveView::resizeEvent(QResizeEvent *event)
@@ -325,90 +465,188 @@ void ReceiveView::changeEvent(QEvent *event)
         measureFont();
 }
 
-qsizetype ReceiveView::lineOf(qsizetype offset) const
+qsizetype ReceiveView::nextCharacter(qsizetype offset) const
 {
-    return std::upper_bound(lineStarts.begin(), lineStarts.end(), offset) - lineStarts.begin() - 1;
+    return std::min(offset + 1, stored.size());
 }
 
-// Where the selection's moving end goes for a selecting key (Shift with a
-// movement key), or -1 for any other key.
-qsizetype ReceiveView::movedSelectionEnd(const QKeyEvent *event) const
+qsizetype ReceiveView::previousCharacter(qsizetype offset) const
 {
-    const qsizetype line = lineOf(selectionCursor);
-    const qsizetype column = selectionCursor - lineStarts[line];
-    const auto sameColumn
-        = [&](qsizetype other) { return std::min(lineStarts[other] + column, lineEnd(other)); };
-    if (event->matches(QKeySequence::SelectNextChar))
-        return std::min(selectionCursor + 1, size);
-    if (event->matches(QKeySequence::SelectPreviousChar))
-        return std::max<qsizetype>(selectionCursor - 1, 0);
-    if (event->matches(QKeySequence::SelectNextLine))
-        return line + 1 < lineCount() ? sameColumn(line + 1) : size;
-    if (event->matches(QKeySequence::SelectPreviousLine))
-        return line > 0 ? sameColumn(line - 1) : 0;
-    if (event->matches(QKeySequence::SelectStartOfLine))
-        return lineStarts[line];
-    if (event->matches(QKeySequence::SelectEndOfLine))
-        return lineEnd(line);
-    if (event->matches(QKeySequence::SelectStartOfDocument))
-        return 0;
-    if (event->matches(QKeySequence::SelectEndOfDocument))
-        return size;
-    return -1;
+    return std::max<qsizetype>(offset - 1, 0);
 }
 
-void ReceiveView::ensureVisible(qsizetype offset)
+qsizetype ReceiveView::nextWord(qsizetype offset) const
 {
-    const qsizetype line = lineOf(offset);
-    QScrollBar *vertical = verticalScrollBar();
-    if (line < vertical->value())
-        vertical->setValue(int(line));
-    else if (line >= vertical->value() + visibleLines())
-        vertical->setValue(int(line - visibleLines() + 1));
-    QScrollBar *sideways = horizontalScrollBar();
-    const int x = margin + int(widthOf(lineStarts[line], offset) / unitsPerPixel);
-    if (x < sideways->value() + margin)
-        sideways->setValue(x - margin);
-    else if (x > sideways->value() + viewport()->width() - margin)
-        sideways->setValue(x - viewport()->width() + margin);
+    return stored.nextWordStart(offset);
+}
+
+qsizetype ReceiveView::previousWord(qsizetype offset) const
+{
+    return stored.previousWordStart(offset);
+}
+
+qsizetype ReceiveView::lineBelow(qsizetype offset) const
+{
+    const qsizetype line = stored.lineOf(offset);
+    return line + 1 < stored.lineCount() ? offsetAtX(line + 1, caretGoal) : stored.size();
+}
+
+qsizetype ReceiveView::lineAbove(qsizetype offset) const
+{
+    const qsizetype line = stored.lineOf(offset);
+    return line > 0 ? offsetAtX(line - 1, caretGoal) : 0;
+}
+
+qsizetype ReceiveView::pageBelow(qsizetype offset) const
+{
+    const qsizetype line = stored.lineOf(offset) + visibleLines();
+    return line < stored.lineCount() ? offsetAtX(line, caretGoal) : stored.size();
+}
+
+qsizetype ReceiveView::pageAbove(qsizetype offset) const
+{
+    const qsizetype line = stored.lineOf(offset) - visibleLines();
+    return line >= 0 ? offsetAtX(line, caretGoal) : 0;
+}
+
+qsizetype ReceiveView::startOfLine(qsizetype offset) const
+{
+    return stored.lineStart(stored.lineOf(offset));
+}
+
+qsizetype ReceiveView::endOfLine(qsizetype offset) const
+{
+    return stored.lineEnd(stored.lineOf(offset));
+}
+
+qsizetype ReceiveView::startOfText(qsizetype) const
+{
+    return 0;
+}
+
+qsizetype ReceiveView::endOfText(qsizetype) const
+{
+    return stored.size();
+}
+
+// Moves the caret for a movement key, extending the selection with Shift;
+// false for any other key.
+bool ReceiveView::moveCaret(const QKeyEvent *event)
+{
+    struct KeyMovement {
+        QKeySequence::StandardKey move;
+        QKeySequence::StandardKey select;
+        Movement to;
+        int pages = 0; // the view scrolls by as many pages as the caret moves
+        bool upOrDown = false; // keeps aiming at the same x
+    };
+    static const KeyMovement movements[] = {
+        {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, &ReceiveView::nextCharacter},
+        {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar,
+            &ReceiveView::previousCharacter},
+        {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, &ReceiveView::nextWord},
+        {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord,
+            &ReceiveView::previousWord},
+        {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, &ReceiveView::lineBelow, 0,
+            true},
+        {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine,
+            &ReceiveView::lineAbove, 0, true},
+        {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, &ReceiveView::pageBelow, 1,
+            true},
+        {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage,
+            &ReceiveView::pageAbove, -1, true},
+        {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine,
+            &ReceiveView::startOfLine},
+        {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, &ReceiveView::endOfLine},
+        {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument,
+            &ReceiveView::startOfText},
+        {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument,
+            &ReceiveView::endOfText},
+    };
+    for (const KeyMovement &movement : movements) {
+        const bool selecting = event->matches(movement.select);
+        if (!selecting && !event->matches(movement.move))
+            continue;
+        const Width goal = !movement.upOrDown ? -1
+            : caretGoal >= 0                  ? caretGoal
+                                              : xOf(selectionCursor);
+        caretGoal = goal;
+        const qsizetype to = (this->*movement.to)(selectionCursor);
+        QScrollBar *vertical = verticalScrollBar();
+        vertical->setValue(vertical->value() + movement.pages * visibleLines());
+        select(selecting ? selectionAnchor : to, to);
+        caretGoal = goal;
+        ensureVisible(to);
+        if (selecting)
+            offerPrimarySelection();
+        return true;
+    }
+    return false;
 }
 
 void ReceiveView::keyPressEvent(QKeyEvent *event)
 {
-    if (const qsizetype moved = movedSelectionEnd(event); moved >= 0) {
-        selectionCursor = moved;
-        ensureVisible(selectionCursor);
-        viewport()->update();
-    } else if (event->matches(QKeySequence::Copy)) {
+    if (moveCaret(event))
+        return;
+    if (event->matches(QKeySequence::Copy))
         copy();
-    } else if (event->matches(QKeySequence::SelectAll)) {
+    else if (event->matches(QKeySequence::SelectAll))
         selectAll();
-    } else if (event->matches(QKeySequence::MoveToStartOfDocument)) {
-        verticalScrollBar()->setValue(0);
-        horizontalScrollBar()->setValue(0);
-    } else if (event->matches(QKeySequence::MoveToEndOfDocument)) {
-        showEnd();
-    } else {
+    else
         QAbstractScrollArea::keyPressEvent(event);
-    }
 }
 
 void ReceiveView::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    selectionCursor = offsetAt(event->position().toPoint());
-    if (!(event->modifiers() & Qt::ShiftModifier))
-        selectionAnchor = selectionCursor;
-    viewport()->update();
+    const QPoint position = event->position().toPoint();
+    const qsizetype offset = offsetAt(position);
+    const bool tripleClick = sinceDoubleClick.isValid()
+        && !sinceDoubleClick.hasExpired(QApplication::doubleClickInterval())
+        && (position - doubleClickPosition).manhattanLength() <= QApplication::startDragDistance();
+    sinceDoubleClick.invalidate();
+    if (tripleClick) {
+        const qsizetype line = stored.lineOf(offset);
+        select(stored.lineStart(line), stored.lineEnd(line));
+        offerPrimarySelection();
+        return;
+    }
+    select(event->modifiers() & Qt::ShiftModifier ? selectionAnchor : offset, offset);
+}
+
+void ReceiveView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint position = event->position().toPoint();
+    qsizetype offset = offsetAt(position);
+    // Past a line's end the last word of the line is meant.
+    if (offset == stored.lineEnd(stored.lineOf(offset)) && offset > startOfLine(offset))
+        --offset;
+    const ReceivedText::Range word = stored.wordAt(offset);
+    select(word.first, word.second);
+    offerPrimarySelection();
+    sinceDoubleClick.start();
+    doubleClickPosition = position;
 }
 
 void ReceiveView::mouseMoveEvent(QMouseEvent *event)
 {
     if (!(event->buttons() & Qt::LeftButton))
         return;
-    // Dragging past an edge scrolls that way.
-    const QPoint position = event->position().toPoint();
+    dragPosition = event->position().toPoint();
+    dragTo(dragPosition);
+    if (viewport()->rect().contains(dragPosition))
+        dragScroll.stop();
+    else if (!dragScroll.isActive())
+        dragScroll.start(50, this);
+}
+
+// Extends the selection to a point of a drag; past an edge, the view scrolls
+// that way first, once each time.
+void ReceiveView::dragTo(QPoint position)
+{
     if (position.y() < 0)
         verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
     else if (position.y() > viewport()->height())
@@ -417,8 +655,15 @@ void ReceiveView::mouseMoveEvent(QMouseEvent *event)
         horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
     else if (position.x() > viewport()->width())
         horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    selectionCursor = offsetAt(position);
-    viewport()->update();
+    select(selectionAnchor, offsetAt(position));
+}
+
+void ReceiveView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    dragScroll.stop();
+    offerPrimarySelection();
 }
 
 void ReceiveView::contextMenuEvent(QContextMenuEvent *event)

@@ -1,25 +1,29 @@
 // SPDX-FileCopyrightText: 2026 comterm developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// The receive box: a read-only view of everything received, however much.
+// The receive box: a read-only text box over everything received, however
+// much.
 //
-// The text is kept as received, one Windows-1250 byte per character with
-// CR as the line break, plus where each line starts and how wide it is, so
-// an append costs what arrived and memory stays near one byte per
-// character. Only the visible lines are laid out and painted; a line of
-// megabytes scrolls as easily as a short one. It keeps what an operator
-// expects of a text box: both scroll bars, selection with the mouse,
-// select-all and copy from the keyboard or the context menu, following the
-// end as text arrives unless scrolled away, and its text for accessibility
-// tools.
+// The text lives in a ReceivedText; the view adds how wide each line is, so
+// that only the visible lines are laid out and painted and a line of
+// megabytes scrolls as easily as a short one. It behaves as a read-only text
+// box that can be selected from the keyboard: a caret moved by the arrow,
+// Home/End and Page keys (with Ctrl for words and the whole text), Shift to
+// select, double-click for a word and triple-click for a line, a drag that
+// scrolls past the edges, select-all and copy, the selection offered as the
+// X11 primary selection, tab stops, and the palette's colours. It follows the
+// end as text arrives unless scrolled away. Screen readers read it through
+// its accessible text (ReceiveViewAccessible).
 #pragma once
 
+#include "ReceivedText.h"
+
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QByteArray>
+#include <QElapsedTimer>
 
 #include <array>
-#include <memory>
-#include <vector>
 
 class ReceiveView : public QAbstractScrollArea {
     Q_OBJECT
@@ -30,20 +34,38 @@ public:
     // Received bytes, with CR (13) standing for a line break.
     void append(const QByteArray &received);
     void clear();
+    const ReceivedText &received() const { return stored; }
 
     // The whole text, line breaks as CR LF.
     QString text() const;
+    // The selection, line breaks as LF, as copying gives it.
     QString selectedText() const;
     void selectAll();
     void copy() const;
+
+    // The selection runs from the anchor to the caret; both are offsets into
+    // the received text, and equal when nothing is selected.
+    qsizetype caret() const { return selectionCursor; }
+    qsizetype anchor() const { return selectionAnchor; }
+    void select(qsizetype anchor, qsizetype caret);
+
+    // Where a character is in the viewport, and which one is at a point.
+    QRect characterRect(qsizetype offset) const;
+    qsizetype offsetAt(QPoint position) const;
+    void ensureVisible(qsizetype offset);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
@@ -51,33 +73,47 @@ private:
     // lines of millions of characters.
     using Width = qint64;
     static constexpr double unitsPerPixel = 64;
+    // A tab goes to the next multiple of this from the line's start, as in
+    // the stock text box.
+    static constexpr Width tabStop = 80 * 64;
 
-    unsigned char byteAt(qsizetype offset) const
+    Width advanced(Width x, unsigned char byte) const
     {
-        return static_cast<unsigned char>(blocks[offset / blockSize][offset % blockSize]);
+        return byte == '\t' ? (x / tabStop + 1) * tabStop : x + advance[byte];
     }
-    QByteArray bytes(qsizetype from, qsizetype to) const;
-    Width widthOf(qsizetype from, qsizetype to) const;
-    qsizetype lineCount() const { return qsizetype(lineStarts.size()); }
-    qsizetype lineEnd(qsizetype line) const; // offset of its CR, or the end
+    Width xOf(qsizetype offset) const; // from its line's start
+    qsizetype offsetAtX(qsizetype line, Width x) const;
     int visibleLines() const;
     double endX() const; // in pixels, from the view's left edge
     bool showsEnd() const;
     void showEnd();
     void measureFont();
     void updateScrollBars();
-    qsizetype offsetAt(QPoint position) const;
-    qsizetype lineOf(qsizetype offset) const;
-    qsizetype movedSelectionEnd(const QKeyEvent *event) const;
-    void ensureVisible(qsizetype offset);
-    QString displayed(qsizetype from, qsizetype to) const;
+    void paintLine(QPainter &painter, qsizetype line, int top) const;
+    void paintCaret(QPainter &painter) const;
 
-    // The received bytes, in blocks that are filled and never moved, so a
-    // growing text is never copied and holds one byte per character.
-    static constexpr qsizetype blockSize = 1 << 20;
-    std::vector<std::unique_ptr<char[]>> blocks;
-    qsizetype size = 0;
-    std::vector<qsizetype> lineStarts{0};
+    // Caret movements for the keyboard: each gives where the caret goes.
+    using Movement = qsizetype (ReceiveView::*)(qsizetype) const;
+    qsizetype nextCharacter(qsizetype offset) const;
+    qsizetype previousCharacter(qsizetype offset) const;
+    qsizetype nextWord(qsizetype offset) const;
+    qsizetype previousWord(qsizetype offset) const;
+    qsizetype lineBelow(qsizetype offset) const;
+    qsizetype lineAbove(qsizetype offset) const;
+    qsizetype pageBelow(qsizetype offset) const;
+    qsizetype pageAbove(qsizetype offset) const;
+    qsizetype startOfLine(qsizetype offset) const;
+    qsizetype endOfLine(qsizetype offset) const;
+    qsizetype startOfText(qsizetype offset) const;
+    qsizetype endOfText(qsizetype offset) const;
+    bool moveCaret(const QKeyEvent *event);
+    void dragTo(QPoint position);
+
+    void restartCaretBlink();
+    void offerPrimarySelection() const;
+    void announceInsertion();
+
+    ReceivedText stored;
     std::vector<Width> lineWidths{0};
     Width widestLine = 0;
 
@@ -87,4 +123,14 @@ private:
 
     qsizetype selectionAnchor = 0;
     qsizetype selectionCursor = 0;
+    Width caretGoal = -1; // where Up and Down aim, kept over a run of them
+
+    QBasicTimer caretBlink;
+    bool caretShown = false;
+    QBasicTimer dragScroll; // scrolls while a drag is held past an edge
+    QPoint dragPosition;
+    QElapsedTimer sinceDoubleClick; // a press soon after makes a triple click
+    QPoint doubleClickPosition;
+
+    qsizetype unannounced = -1; // where text not yet told to screen readers starts
 };

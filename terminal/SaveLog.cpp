@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -118,13 +119,18 @@ namespace sys {
 #endif
 } // namespace sys
 
-// One record, ending in an empty line that sets it apart from the next.
-QString record(QTime time, const QString &sendText, const QString &receiveText)
+// A record is its head (the time, the send box and the headings), the
+// receive box, and an empty line that sets it apart from the next. The
+// receive box goes in straight from the received bytes, which are already
+// Windows-1250, each CR written as CR LF; only the head is encoded.
+QByteArray recordHead(QTime time, const QString &sendText)
 {
-    return QStringLiteral("ČAS ZÁPISU :") + time.toString(QStringLiteral("HH:mm:ss")) + lineBreak
-        + QStringLiteral("ZÁPIS TEXT :") + lineBreak + sendText + lineBreak
-        + QStringLiteral("ČTENÍ TEXT :") + lineBreak + receiveText + lineBreak + lineBreak;
+    return Windows1250::encode(QStringLiteral("ČAS ZÁPISU :")
+        + time.toString(QStringLiteral("HH:mm:ss")) + lineBreak + QStringLiteral("ZÁPIS TEXT :")
+        + lineBreak + sendText + lineBreak + QStringLiteral("ČTENÍ TEXT :") + lineBreak);
 }
+const QByteArray recordEnd = QByteArrayLiteral("\r\n\r\n");
+constexpr qsizetype writeBlock = 64 * 1024;
 
 struct SaveFailure {
     QString reason; // empty when the record is on disk
@@ -166,19 +172,20 @@ public:
     bool isOpen() const { return descriptor >= 0; }
     int openError() const { return error; }
 
-    // Appends and syncs; returns the C library's error, 0 when on disk. A
-    // file that cannot be synced (a device) has nothing more to do.
-    int append(const QByteArray &bytes)
+    // Appends; returns the C library's error, 0 when all is written.
+    int write(const QByteArray &bytes)
     {
-        while (written < bytes.size()) {
-            const qint64 n
-                = sys::write(descriptor, bytes.constData() + written, bytes.size() - written);
+        for (qint64 done = 0; done < bytes.size();) {
+            const qint64 n = sys::write(descriptor, bytes.constData() + done, bytes.size() - done);
             if (n < 0 && errno != EINTR)
                 return errno;
+            done += std::max<qint64>(n, 0);
             written += std::max<qint64>(n, 0);
         }
-        return sys::sync(descriptor) == 0 || errno == EINVAL ? 0 : errno;
+        return 0;
     }
+    // A file that cannot be synced (a device) has nothing more to do.
+    int sync() { return sys::sync(descriptor) == 0 || errno == EINVAL ? 0 : errno; }
 
     // Takes back what append() wrote: the file is cut where this save's bytes
     // began, unless someone appended after them, and a file this save created
@@ -211,12 +218,45 @@ private:
     qint64 written = 0;
 };
 
-SaveFailure appendToLog(const QByteArray &bytes)
+// Writes the received text as a record holds it, a block at a time, so the
+// save needs no copy of the box.
+int writeReceived(LogFile &file, const ReceivedText &received)
+{
+    QByteArray block;
+    block.reserve(writeBlock + 1);
+    int error = 0;
+    received.forEachPiece(0, received.size(), [&](const char *data, qsizetype size) {
+        while (size > 0 && error == 0) {
+            const qsizetype room = std::min(size, writeBlock - block.size());
+            const auto *carriageReturn
+                = static_cast<const char *>(memchr(data, '\r', size_t(room)));
+            const qsizetype span = carriageReturn ? carriageReturn - data + 1 : room;
+            block.append(data, span);
+            if (carriageReturn)
+                block.append('\n');
+            data += span;
+            size -= span;
+            if (block.size() >= writeBlock) {
+                error = file.write(block);
+                block.clear();
+            }
+        }
+    });
+    return error != 0 ? error : file.write(block);
+}
+
+SaveFailure appendToLog(QTime time, const QString &sendText, const ReceivedText &received)
 {
     LogFile file;
     if (!file.isOpen())
         return {fileFailureReason(file.openError())};
-    const int error = file.append(bytes);
+    int error = file.write(recordHead(time, sendText));
+    if (error == 0)
+        error = writeReceived(file, received);
+    if (error == 0)
+        error = file.write(recordEnd);
+    if (error == 0)
+        error = file.sync();
     if (error == 0)
         return {};
     return {fileFailureReason(error), file.takeBack()};
@@ -236,8 +276,7 @@ QString failureMessage(const SaveFailure &failure)
 
 void Terminal::Command10_Click()
 {
-    const QString text = record(timeOfDay(), wholeText(Text4), Text5->text());
-    const SaveFailure failure = appendToLog(Windows1250::encode(text));
+    const SaveFailure failure = appendToLog(timeOfDay(), wholeText(Text4), Text5->received());
     if (!failure.reason.isEmpty())
         showMessageBox(this, QStringLiteral("Záznam neuložen"), failureMessage(failure));
 }

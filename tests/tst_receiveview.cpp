@@ -8,7 +8,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
+
+#include <tuple>
 
 namespace {
 
@@ -50,8 +53,19 @@ private slots:
     void shouldExtendTheSelectionFromTheKeyboard();
     void shouldShowTheEndOfAVeryLongLine();
     void shouldHitTheRightCharacterFarAlongALongLine();
-    void shouldGiveItsTextToAccessibilityTools();
     void shouldStartAfreshWhenCleared();
+    void shouldMoveTheCaretLikeATextBox_data();
+    void shouldMoveTheCaretLikeATextBox();
+    void shouldPageThroughALongText();
+    void shouldSelectAWordOnDoubleClickAndALineOnTripleClick();
+    void shouldScrollWhileADragIsHeldPastAnEdge();
+    void shouldPlaceTabsAtTabStopsAndShowOtherControls_data();
+    void shouldPlaceTabsAtTabStopsAndShowOtherControls();
+    void shouldPaintInThePaletteColours();
+    void shouldReadToAScreenReaderAsItArrived_data();
+    void shouldReadToAScreenReaderAsItArrived();
+    void shouldLetAScreenReaderMoveTheCaretAndSelect();
+    void shouldLetAMagnifierFindEachCharacter();
 };
 
 void ReceiveViewTest::shouldKeepEveryByteAsText()
@@ -100,21 +114,23 @@ void ReceiveViewTest::shouldSelectAllAndCopyFromTheKeyboard()
 void ReceiveViewTest::shouldExtendTheSelectionFromTheKeyboard()
 {
     ShownView shown;
-    shown.view.append("abc\rdefgh\rij");
+    // Digits are equally wide, so a line above or below is aimed at the same
+    // column.
+    shown.view.append("123\r45678\r90");
     const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ShiftModifier) {
         QTest::keyClick(&shown.view, key, modifiers);
         return shown.view.selectedText();
     };
-    QCOMPARE(press(Qt::Key_Right), QStringLiteral("a"));
-    QCOMPARE(press(Qt::Key_Right), QStringLiteral("ab"));
-    QCOMPARE(press(Qt::Key_Down), QStringLiteral("abc\nde"));
-    QCOMPARE(press(Qt::Key_End), QStringLiteral("abc\ndefgh"));
-    QCOMPARE(press(Qt::Key_Down), QStringLiteral("abc\ndefgh\nij"));
-    QCOMPARE(press(Qt::Key_Left), QStringLiteral("abc\ndefgh\ni"));
-    QCOMPARE(press(Qt::Key_Up), QStringLiteral("abc\nd"));
-    QCOMPARE(press(Qt::Key_Home), QStringLiteral("abc\n"));
+    QCOMPARE(press(Qt::Key_Right), QStringLiteral("1"));
+    QCOMPARE(press(Qt::Key_Right), QStringLiteral("12"));
+    QCOMPARE(press(Qt::Key_Down), QStringLiteral("123\n45"));
+    QCOMPARE(press(Qt::Key_End), QStringLiteral("123\n45678"));
+    QCOMPARE(press(Qt::Key_Down), QStringLiteral("123\n45678\n90"));
+    QCOMPARE(press(Qt::Key_Left), QStringLiteral("123\n45678\n9"));
+    QCOMPARE(press(Qt::Key_Up), QStringLiteral("123\n4"));
+    QCOMPARE(press(Qt::Key_Home), QStringLiteral("123\n"));
     QCOMPARE(press(Qt::Key_End, Qt::ShiftModifier | Qt::ControlModifier),
-        QStringLiteral("abc\ndefgh\nij"));
+        QStringLiteral("123\n45678\n90"));
     QCOMPARE(press(Qt::Key_Home, Qt::ShiftModifier | Qt::ControlModifier), QString());
 }
 
@@ -158,16 +174,6 @@ void ReceiveViewTest::shouldHitTheRightCharacterFarAlongALongLine()
     QCOMPARE(shown.view.selectedText(), QStringLiteral("XYZ"));
 }
 
-void ReceiveViewTest::shouldGiveItsTextToAccessibilityTools()
-{
-    ShownView shown;
-    shown.view.append("Dobr\xFD den\r");
-    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&shown.view);
-    QVERIFY(accessible);
-    QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("Dobrý den\r\n"));
-    QVERIFY(accessible->state().readOnly);
-}
-
 void ReceiveViewTest::shouldStartAfreshWhenCleared()
 {
     ShownView shown;
@@ -181,6 +187,328 @@ void ReceiveViewTest::shouldStartAfreshWhenCleared()
     QCOMPARE(shown.view.verticalScrollBar()->maximum(), 0);
     shown.view.append("B");
     QCOMPARE(shown.view.text(), QStringLiteral("B"));
+}
+
+// Movement keys move the caret as in a read-only text box that can be
+// selected from the keyboard; with Shift they select from where it was.
+void ReceiveViewTest::shouldMoveTheCaretLikeATextBox_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("caret");
+    QTest::addColumn<int>("anchor");
+
+    // The text is "12 345\r6789\r0": lines start at 0, 7 and 12.
+    const int none = Qt::NoModifier;
+    const int control = Qt::ControlModifier;
+    const int shift = Qt::ShiftModifier;
+    QTest::newRow("right") << 0 << int(Qt::Key_Right) << none << 1 << 1;
+    QTest::newRow("left at the start") << 0 << int(Qt::Key_Left) << none << 0 << 0;
+    QTest::newRow("right over a line break") << 6 << int(Qt::Key_Right) << none << 7 << 7;
+    QTest::newRow("end") << 1 << int(Qt::Key_End) << none << 6 << 6;
+    QTest::newRow("home") << 4 << int(Qt::Key_Home) << none << 0 << 0;
+    QTest::newRow("down to the same column") << 2 << int(Qt::Key_Down) << none << 9 << 9;
+    QTest::newRow("up to the same column") << 9 << int(Qt::Key_Up) << none << 2 << 2;
+    QTest::newRow("down to a shorter line") << 5 << int(Qt::Key_Down) << none << 11 << 11;
+    QTest::newRow("down from the last line") << 12 << int(Qt::Key_Down) << none << 13 << 13;
+    QTest::newRow("up from the first line") << 3 << int(Qt::Key_Up) << none << 0 << 0;
+    QTest::newRow("next word") << 0 << int(Qt::Key_Right) << control << 3 << 3;
+    QTest::newRow("next word stops at a line's end")
+        << 3 << int(Qt::Key_Right) << control << 6 << 6;
+    QTest::newRow("next word on the next line") << 6 << int(Qt::Key_Right) << control << 7 << 7;
+    QTest::newRow("previous word") << 5 << int(Qt::Key_Left) << control << 3 << 3;
+    QTest::newRow("previous word over a blank") << 3 << int(Qt::Key_Left) << control << 0 << 0;
+    QTest::newRow("end of the text") << 2 << int(Qt::Key_End) << control << 13 << 13;
+    QTest::newRow("start of the text") << 9 << int(Qt::Key_Home) << control << 0 << 0;
+    QTest::newRow("shift selects") << 2 << int(Qt::Key_Right) << shift << 3 << 2;
+    QTest::newRow("shift selects a line down") << 2 << int(Qt::Key_Down) << shift << 9 << 2;
+    QTest::newRow("shift selects to the end")
+        << 2 << int(Qt::Key_End) << (shift | control) << 13 << 2;
+    QTest::newRow("shift selects a word back")
+        << 5 << int(Qt::Key_Left) << (shift | control) << 3 << 5;
+}
+
+void ReceiveViewTest::shouldMoveTheCaretLikeATextBox()
+{
+    QFETCH(int, from);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, caret);
+    QFETCH(int, anchor);
+
+    ShownView shown;
+    shown.view.append("12 345\r6789\r0");
+    shown.view.select(from, from);
+    QTest::keyClick(&shown.view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(shown.view.caret(), caret);
+    QCOMPARE(shown.view.anchor(), anchor);
+}
+
+void ReceiveViewTest::shouldPageThroughALongText()
+{
+    ShownView shown;
+    for (int i = 0; i < 100; ++i)
+        shown.view.append("line\r");
+    QScrollBar *vertical = shown.view.verticalScrollBar();
+    QTest::keyClick(&shown.view, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(vertical->value(), 0);
+
+    const int page = vertical->pageStep();
+    QVERIFY(page > 1);
+    QTest::keyClick(&shown.view, Qt::Key_PageDown);
+    QCOMPARE(shown.view.caret(), page * 5); // "line\r" is five characters
+    QCOMPARE(vertical->value(), page);
+    QTest::keyClick(&shown.view, Qt::Key_PageDown, Qt::ShiftModifier);
+    QCOMPARE(shown.view.caret(), 2 * page * 5);
+    QCOMPARE(shown.view.anchor(), page * 5);
+    QTest::keyClick(&shown.view, Qt::Key_PageUp);
+    QTest::keyClick(&shown.view, Qt::Key_PageUp);
+    QCOMPARE(shown.view.caret(), 0);
+    QCOMPARE(vertical->value(), 0);
+}
+
+void ReceiveViewTest::shouldSelectAWordOnDoubleClickAndALineOnTripleClick()
+{
+    ShownView shown;
+    shown.view.append("hello world, again\rsecond line");
+    const QPoint inWorld(margin + int(shown.width("hello wo")), shown.lineTop(0) + 5);
+    QWidget *viewport = shown.viewport();
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, inWorld);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, inWorld);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, inWorld);
+    QCOMPARE(shown.view.selectedText(), QStringLiteral("world"));
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, inWorld);
+    QCOMPARE(shown.view.selectedText(), QStringLiteral("hello world, again"));
+
+    // Past a line's end the last word is meant; a later click starts afresh.
+    const QPoint pastTheEnd(shown.viewport()->width() - 20, shown.lineTop(1) + 5);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, pastTheEnd);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, pastTheEnd);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, pastTheEnd);
+    QCOMPARE(shown.view.selectedText(), QStringLiteral("line"));
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, pastTheEnd);
+    QCOMPARE(shown.view.selectedText(), QString());
+}
+
+void ReceiveViewTest::shouldScrollWhileADragIsHeldPastAnEdge()
+{
+    ShownView shown;
+    for (int i = 0; i < 100; ++i)
+        shown.view.append("line\r");
+    QScrollBar *vertical = shown.view.verticalScrollBar();
+    vertical->setValue(0);
+    QWidget *viewport = shown.viewport();
+
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(margin, shown.lineTop(0) + 5));
+    const QPoint below(20, viewport->height() + 20);
+    QTest::mouseMove(viewport, below);
+    // Held still past the edge, it goes on scrolling and selecting.
+    QTRY_VERIFY_WITH_TIMEOUT(vertical->value() > 5, 3000);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, below);
+    const int stoppedAt = vertical->value();
+    QVERIFY(shown.view.selectedText().startsWith("line\nline\nline\nline\nline\n"));
+    QTest::qWait(200);
+    QCOMPARE(vertical->value(), stoppedAt);
+}
+
+void ReceiveViewTest::shouldPlaceTabsAtTabStopsAndShowOtherControls_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<double>("left"); // of that character, from the text's start
+
+    ShownView shown; // for the font's widths
+    QTest::newRow("after a tab") << QByteArray("a\tb") << 2 << 80.0;
+    QTest::newRow("a tab at the start") << QByteArray("\tb") << 1 << 80.0;
+    QTest::newRow("two tabs") << QByteArray("\t\tb") << 2 << 160.0;
+    QTest::newRow("a tab past the first stop")
+        << QByteArray(12, 'W') + "\tb" << 13 << (shown.width(QString(12, 'W')) < 80 ? 80.0 : 160.0);
+    QTest::newRow("a tab on the next line") << QByteArray("aaaa\r\tb") << 6 << 80.0;
+    QTest::newRow("a control picture") << QByteArray("\x01x") << 1 << shown.width(QChar(0x2401));
+    QTest::newRow("DEL's picture") << QByteArray("\x7Fx") << 1 << shown.width(QChar(0x2421));
+}
+
+void ReceiveViewTest::shouldPlaceTabsAtTabStopsAndShowOtherControls()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, offset);
+    QFETCH(double, left);
+
+    ShownView shown;
+    shown.view.append(text);
+    QCOMPARE(shown.view.characterRect(offset).left(), margin + qFloor(left));
+    // Copying gives the real characters.
+    shown.view.selectAll();
+    QCOMPARE(shown.view.selectedText(), QString::fromLatin1(text).replace('\r', '\n'));
+}
+
+void ReceiveViewTest::shouldPaintInThePaletteColours()
+{
+    ShownView shown;
+    QPalette dark;
+    dark.setColor(QPalette::Base, Qt::black);
+    dark.setColor(QPalette::Text, Qt::white);
+    dark.setColor(QPalette::Highlight, QColor(0, 0, 200));
+    dark.setColor(QPalette::HighlightedText, Qt::yellow);
+    shown.view.setPalette(dark);
+    shown.view.append("HHHH HHHH\rHHHH HHHH");
+    shown.view.select(10, 14);
+
+    const QImage image = shown.viewport()->grab().toImage();
+    const auto colours = [&](QRect area) {
+        QSet<QRgb> found;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                found.insert(image.pixel(x, y) & 0xFFFFFF);
+        return found;
+    };
+    const QRect unselected = shown.view.characterRect(0).united(shown.view.characterRect(3));
+    const QRect selected = shown.view.characterRect(10).united(shown.view.characterRect(13));
+    QCOMPARE(image.pixel(image.width() - 2, image.height() - 2) & 0xFFFFFF, 0u); // base
+    QVERIFY(colours(unselected).contains(0xFFFFFF));
+    QVERIFY(!colours(unselected).contains(QColor(0, 0, 200).rgb() & 0xFFFFFF));
+    QVERIFY(colours(selected).contains(QColor(0, 0, 200).rgb() & 0xFFFFFF));
+    QVERIFY(colours(selected).contains(QColor(Qt::yellow).rgb() & 0xFFFFFF));
+}
+
+namespace {
+
+QAccessibleTextInterface *accessibleText(ReceiveView &view)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&view);
+    return accessible ? accessible->textInterface() : nullptr;
+}
+
+} // namespace
+
+// What a screen reader asks of a text box: the text of a range, and the
+// character, word, sentence or line before, at or after an offset.
+void ReceiveViewTest::shouldReadToAScreenReaderAsItArrived_data()
+{
+    QTest::addColumn<QString>("ask");
+    QTest::addColumn<int>("boundary");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("from");
+
+    // The box holds "Dobrý den. Jak je?\nOK\n" (CR arrives, "\n" is read).
+    const int character = QAccessible::CharBoundary;
+    const int word = QAccessible::WordBoundary;
+    const int sentence = QAccessible::SentenceBoundary;
+    const int line = QAccessible::LineBoundary;
+    QTest::newRow("a character") << "at" << character << 4 << "ý" << 4;
+    QTest::newRow("the character before") << "before" << character << 4 << "r" << 3;
+    QTest::newRow("the character after") << "after" << character << 4 << " " << 5;
+    QTest::newRow("the line break") << "at" << character << 18 << "\n" << 18;
+    QTest::newRow("a word") << "at" << word << 2 << "Dobrý" << 0;
+    QTest::newRow("the blank after it") << "after" << word << 2 << " " << 5;
+    QTest::newRow("the word before") << "before" << word << 7 << " " << 5;
+    QTest::newRow("punctuation alone") << "at" << word << 9 << "." << 9;
+    QTest::newRow("no word before the first") << "before" << word << 0 << "" << -1;
+    QTest::newRow("a sentence") << "at" << sentence << 3 << "Dobrý den. " << 0;
+    QTest::newRow("the next sentence") << "after" << sentence << 3 << "Jak je?\n" << 11;
+    QTest::newRow("the sentence before") << "before" << sentence << 12 << "Dobrý den. " << 0;
+    QTest::newRow("a line with its break") << "at" << line << 5 << "Dobrý den. Jak je?\n" << 0;
+    QTest::newRow("the next line") << "after" << line << 5 << "OK\n" << 19;
+    QTest::newRow("the empty last line") << "at" << line << 22 << "" << 22;
+    QTest::newRow("nothing after the end") << "after" << line << 22 << "" << -1;
+    QTest::newRow("a range") << "range" << 6 << 15 << "den. Jak " << 6;
+}
+
+void ReceiveViewTest::shouldReadToAScreenReaderAsItArrived()
+{
+    QFETCH(QString, ask);
+    QFETCH(int, boundary);
+    QFETCH(int, offset);
+    QFETCH(QString, text);
+    QFETCH(int, from);
+
+    ShownView shown;
+    shown.view.append("Dobr\xFD den. Ja");
+    shown.view.append("k je?\rOK\r");
+    QAccessibleTextInterface *accessible = accessibleText(shown.view);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->characterCount(), 22);
+    QCOMPARE(accessible->text(0, 22), QStringLiteral("Dobrý den. Jak je?\nOK\n"));
+
+    const auto type = QAccessible::TextBoundaryType(boundary);
+    int start = -2, end = -2;
+    QString read;
+    if (ask == "at")
+        read = accessible->textAtOffset(offset, type, &start, &end);
+    else if (ask == "before")
+        read = accessible->textBeforeOffset(offset, type, &start, &end);
+    else if (ask == "after")
+        read = accessible->textAfterOffset(offset, type, &start, &end);
+    else
+        std::tie(read, start, end)
+            = std::tuple(accessible->text(boundary, offset), boundary, offset);
+    QCOMPARE(read, text);
+    QCOMPARE(start, from);
+    QCOMPARE(end, from < 0 ? -1 : from + int(text.size()));
+}
+
+void ReceiveViewTest::shouldLetAScreenReaderMoveTheCaretAndSelect()
+{
+    ShownView shown;
+    shown.view.append("AT\rOK\r");
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&shown.view);
+    QVERIFY(accessible && accessible->textInterface());
+    QAccessibleTextInterface *text = accessible->textInterface();
+    QVERIFY(accessible->state().readOnly && accessible->state().multiLine);
+
+    text->setCursorPosition(4);
+    QCOMPARE(shown.view.caret(), 4);
+    QCOMPARE(text->cursorPosition(), 4);
+    QCOMPARE(text->selectionCount(), 0);
+
+    text->setSelection(0, 1, 4);
+    QCOMPARE(shown.view.selectedText(), QStringLiteral("T\nO"));
+    int start = -1, end = -1;
+    text->selection(0, &start, &end);
+    QCOMPARE(std::pair(start, end), std::pair(1, 4));
+    QCOMPARE(text->selectionCount(), 1);
+
+    // The operator's own selection reads back the same way.
+    shown.view.select(5, 0);
+    text->selection(0, &start, &end);
+    QCOMPARE(std::pair(start, end), std::pair(0, 5));
+    QCOMPARE(text->cursorPosition(), 0);
+
+    text->removeSelection(0);
+    QCOMPARE(text->selectionCount(), 0);
+    QCOMPARE(shown.view.selectedText(), QString());
+}
+
+// A magnifier asks where a character is on the screen and which character
+// is at a point; the two agree, on a long line scrolled sideways too.
+void ReceiveViewTest::shouldLetAMagnifierFindEachCharacter()
+{
+    ShownView shown;
+    shown.view.append("first\rx\ty\r" + QByteArray(5000, 'a') + "END");
+    QAccessibleTextInterface *text = accessibleText(shown.view);
+    QVERIFY(text);
+    QVERIFY(shown.view.horizontalScrollBar()->value() > 0); // following the end
+
+    const int endOffset = 10 + 5000;
+    for (const int offset : {endOffset, endOffset + 1, endOffset + 2}) {
+        const QRect rect = text->characterRect(offset);
+        QVERIFY2(rect.width() > 0 && rect.height() > 0, qPrintable(QString::number(offset)));
+        QCOMPARE(text->offsetAtPoint(rect.center() - QPoint(rect.width() / 4, 0)), offset);
+    }
+    shown.view.verticalScrollBar()->setValue(0);
+    shown.view.horizontalScrollBar()->setValue(0);
+    const QRect afterTab = text->characterRect(8);
+    QCOMPARE(afterTab.left() - shown.viewport()->mapToGlobal(QPoint(0, 0)).x(), margin + 80);
+    QCOMPARE(text->offsetAtPoint(afterTab.center()), 8);
+    QCOMPARE(text->offsetAtPoint(shown.viewport()->mapToGlobal(QPoint(-5, -5))), -1);
+
+    text->scrollToSubstring(endOffset, endOffset + 3);
+    QVERIFY(shown.viewport()->rect().contains(shown.view.characterRect(endOffset + 2).center()));
 }
 
 QTEST_MAIN(ReceiveViewTest)
