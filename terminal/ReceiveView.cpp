@@ -25,20 +25,6 @@ namespace {
 
 constexpr int margin = 4;
 
-// How a byte is drawn. Control characters have no glyph of their own, so
-// they show as their control pictures (the C1 ones as a replacement mark)
-// instead of vanishing; copying gives the characters themselves.
-QChar displayedCharacter(unsigned char byte)
-{
-    if (byte < 0x20)
-        return QChar(char16_t(0x2400 + byte));
-    if (byte == 0x7F)
-        return QChar(char16_t(0x2421));
-    const QChar character = Windows1250::decodeByte(byte);
-    return character.category() == QChar::Other_Control ? QChar(QChar::ReplacementCharacter)
-                                                        : character;
-}
-
 // Screen readers count in ints.
 int accessibleOffset(qsizetype offset)
 {
@@ -130,7 +116,7 @@ void ReceiveView::announceInsertion()
     if (unannounced < 0)
         return;
     QAccessibleTextInsertEvent inserted(
-        this, accessibleOffset(unannounced), stored.characters(unannounced, stored.size()));
+        this, accessibleOffset(unannounced), stored.shown(unannounced, stored.size()));
     unannounced = -1;
     QAccessible::updateAccessibility(&inserted);
 }
@@ -311,8 +297,8 @@ void ReceiveView::measureFont()
     viewport()->setFont(unshaped);
     const QFontMetricsF metrics(unshaped);
     for (int byte = 0; byte < 256; ++byte)
-        advance[byte]
-            = qRound64(metrics.horizontalAdvance(displayedCharacter(uchar(byte))) * unitsPerPixel);
+        advance[byte] = qRound64(
+            metrics.horizontalAdvance(ReceivedText::shownAs(uchar(byte))) * unitsPerPixel);
     lineHeight = std::max(1, int(std::ceil(metrics.height())));
     ascent = int(std::ceil(metrics.ascent()));
 
@@ -380,7 +366,7 @@ void ReceiveView::paintLine(QPainter &painter, qsizetype line, int top) const
         if (byte != '\t' && afterTab)
             runs.push_back({x, QString()});
         if (byte != '\t')
-            runs.back().text.append(displayedCharacter(byte));
+            runs.back().text.append(ReceivedText::shownAs(byte));
         afterTab = byte == '\t';
         x = advanced(x, byte);
     }

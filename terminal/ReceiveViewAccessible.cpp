@@ -44,7 +44,7 @@ public:
     {
         const qsizetype from = std::clamp(startOffset, 0, characterCount());
         const qsizetype to = std::clamp(endOffset, int(from), characterCount());
-        return received().characters(from, to);
+        return received().shown(from, to);
     }
 
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
@@ -164,7 +164,7 @@ private:
     {
         *startOffset = int(range.first);
         *endOffset = int(std::min<qsizetype>(range.second, characterCount()));
-        return received().characters(*startOffset, *endOffset);
+        return received().shown(*startOffset, *endOffset);
     }
 
     static QString none(int *startOffset, int *endOffset)

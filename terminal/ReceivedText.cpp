@@ -57,6 +57,29 @@ QString ReceivedText::characters(qsizetype from, qsizetype to, QStringView lineB
     return text;
 }
 
+QChar ReceivedText::shownAs(unsigned char byte)
+{
+    if (byte < 0x20)
+        return QChar(char16_t(0x2400 + byte));
+    if (byte == 0x7F)
+        return QChar(char16_t(0x2421));
+    const QChar character = Windows1250::decodeByte(byte);
+    return character.category() == QChar::Other_Control ? QChar(QChar::ReplacementCharacter)
+                                                        : character;
+}
+
+QString ReceivedText::shown(qsizetype from, qsizetype to) const
+{
+    QString text(to - from, Qt::Uninitialized);
+    for (qsizetype offset = from; offset < to; ++offset) {
+        const unsigned char byte = at(offset);
+        text[offset - from] = byte == static_cast<unsigned char>(lineBreak) ? QChar(u'\n')
+            : byte == '\t'                                                  ? QChar(u'\t')
+                                                                            : shownAs(byte);
+    }
+    return text;
+}
+
 ReceivedText::Kind ReceivedText::kindAt(qsizetype offset) const
 {
     const unsigned char byte = at(offset);

@@ -48,8 +48,18 @@ public:
         }
     }
     QByteArray bytes(qsizetype from, qsizetype to) const;
-    // The characters from..to, each CR written as lineBreakAs.
+    // The characters from..to, each CR written as lineBreakAs, as copying
+    // gives them.
     QString characters(qsizetype from, qsizetype to, QStringView lineBreakAs = u"\n") const;
+
+    // How a byte shows. Control characters have no glyph of their own, so
+    // they show as their control pictures (the C1 ones as a replacement
+    // mark) instead of vanishing.
+    static QChar shownAs(unsigned char byte);
+    // The characters from..to as they show, CR as "\n" and tab as itself: what
+    // a screen reader reads. It cannot be the control characters themselves,
+    // because AT-SPI carries no NUL and readers pass over the others unsaid.
+    QString shown(qsizetype from, qsizetype to) const;
 
     // The run around offset that a reader takes as one piece: a word (letters,
     // digits, '_'), a run of blanks, or any other single character. A sentence

@@ -7,7 +7,7 @@
 # hold sources are searched.
 set(patterns CMakeLists.txt main.cpp scripts/* .ci/*)
 foreach(folder serial terminal tests bench fuzz)
-    list(APPEND patterns ${folder}/*.cpp ${folder}/*.h ${folder}/*.c ${folder}/*.cmake
+    list(APPEND patterns ${folder}/*.cpp ${folder}/*.h ${folder}/*.c ${folder}/*.cmake ${folder}/*.py
          ${folder}/CMakeLists.txt)
 endforeach()
 list(TRANSFORM patterns PREPEND ${SOURCE_DIR}/)

@@ -6,9 +6,14 @@
 #include "Fixtures.h"
 #include "LogRecord.h"
 #include "PtyPair.h"
+#include "serial/Windows1250.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -34,6 +39,72 @@ QStringList at(int left, int top)
     return {QString::number(left / 15 + 8), QString::number(top / 15 + 8)};
 }
 
+// The text a screen reader should read for received bytes: LF dropped, CR
+// as a line break, and control characters as the pictures the box shows.
+QString asShown(const QByteArray &received)
+{
+    QString shown;
+    for (const char value : received) {
+        const auto byte = static_cast<unsigned char>(value);
+        if (byte == '\n')
+            continue;
+        const QChar character = Windows1250::decodeByte(byte);
+        if (byte == '\r')
+            shown += u'\n';
+        else if (byte == '\t')
+            shown += u'\t';
+        else if (byte < 0x20)
+            shown += QChar(char16_t(0x2400 + byte));
+        else if (byte == 0x7F)
+            shown += QChar(char16_t(0x2421));
+        else
+            shown += character.category() == QChar::Other_Control ? QChar(0xFFFD) : character;
+    }
+    return shown;
+}
+
+// A screen reader's view of one text box of the program, over AT-SPI.
+class ScreenReader {
+public:
+    bool start(qint64 programId, const QString &boxName)
+    {
+        reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        reader.start(ACCESSIBLE_TEXT_READER, {QString::number(programId), boxName});
+        return reader.waitForStarted() && answer().toObject().value("ready").toBool();
+    }
+    QString text() { return ask("text").toObject().value("text").toString(); }
+    QJsonArray events() { return ask("events").toArray(); }
+    ~ScreenReader()
+    {
+        reader.closeWriteChannel();
+        if (!reader.waitForFinished(3000))
+            reader.kill();
+        reader.waitForFinished();
+    }
+
+private:
+    QJsonValue ask(const char *command)
+    {
+        reader.write(QByteArray(command) + "\n");
+        return answer();
+    }
+    QJsonValue answer()
+    {
+        while (!reader.canReadLine() && reader.waitForReadyRead(25000)) { }
+        const QJsonDocument document = QJsonDocument::fromJson(reader.readLine());
+        return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+    }
+    QProcess reader;
+};
+
+QByteArray primarySelection()
+{
+    QProcess xclip;
+    xclip.start("xclip", {"-out", "-selection", "primary"});
+    return xclip.waitForFinished(10000) ? xclip.readAllStandardOutput()
+                                        : QByteArray("(xclip failed)");
+}
+
 } // namespace
 
 class RealWindowTest : public QObject {
@@ -43,8 +114,12 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void shouldOpenExchangeSaveAndCloseByMouseAndKeyboard();
+    void shouldReadTheReceiveBoxToAScreenReaderAndOfferItsSelection();
 
 private:
+    void startTerminal();
+    void openPort(const PtyPair &pty);
+    void closeByTheCloseBox();
     void click(int left, int top);
     int modemLines() const;
 
@@ -85,14 +160,11 @@ int RealWindowTest::modemLines() const
     return ModemLinesFile(directory.filePath("lines")).bits();
 }
 
-void RealWindowTest::shouldOpenExchangeSaveAndCloseByMouseAndKeyboard()
+void RealWindowTest::startTerminal()
 {
-    PtyPair pty;
-    QVERIFY(pty.isValid());
-    ModemLinesFile(directory.filePath("lines")).set(0);
-
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "xcb");
+    environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     environment.insert("LD_PRELOAD", MODEMLINES_SHIM);
     environment.insert("MODEM_LINES_FILE", directory.filePath("lines"));
     terminal.setProcessEnvironment(environment);
@@ -104,12 +176,36 @@ void RealWindowTest::shouldOpenExchangeSaveAndCloseByMouseAndKeyboard()
     QVERIFY2(!window.contains("failed"), qPrintable(window));
     window = window.section('\n', 0, 0);
     QTest::qWait(300);
+}
 
-    // The mode string: select what is there and type the pty's path over it.
+// The mode string: select what is there, type the pty's path over it, and
+// press "OTEVŘÍT COM".
+void RealWindowTest::openPort(const PtyPair &pty)
+{
     click(2040, 480);
     xdotool({"key", "--window", window, "ctrl+a"});
     xdotool({"type", "--delay", "5", pty.portPath() + ":115200,N,8,1"});
-    click(5640, 1080); // "OTEVŘÍT COM"
+    click(5640, 1080);
+}
+
+// The window manager's close box, at the right end of the title bar.
+void RealWindowTest::closeByTheCloseBox()
+{
+    const QString width = QString::number(7995 / 15 - 11);
+    QCOMPARE(xdotool({"mousemove", "--sync", "--window", window, width, "-11", "click", "1"}),
+        QString());
+    QVERIFY(terminal.waitForFinished(5000));
+    QCOMPARE(terminal.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(terminal.exitCode(), 0);
+}
+
+void RealWindowTest::shouldOpenExchangeSaveAndCloseByMouseAndKeyboard()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    ModemLinesFile(directory.filePath("lines")).set(0);
+    startTerminal();
+    openPort(pty);
     click(1920, 1920); // DTR
     click(3000, 1920); // RTS
     QTRY_COMPARE_WITH_TIMEOUT(modemLines(), TIOCM_DTR | TIOCM_RTS, 3000);
@@ -140,16 +236,66 @@ void RealWindowTest::shouldOpenExchangeSaveAndCloseByMouseAndKeyboard()
                 ->grabWindow(0, 90, 30, 620, 560)
                 .save(QStringLiteral(ARTIFACTS_DIR "/terminal.png")));
 
-    // The window manager's close box, at the right end of the title bar.
-    const QString width = QString::number(7995 / 15 - 11);
-    QCOMPARE(xdotool({"mousemove", "--sync", "--window", window, width, "-11", "click", "1"}),
-        QString());
-    QVERIFY(terminal.waitForFinished(5000));
-    QCOMPARE(terminal.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(terminal.exitCode(), 0);
+    closeByTheCloseBox();
     QCOMPARE(modemLines(), 0); // DTR and RTS dropped on the way out
     qInfo("received %lld bytes, sent 9, saved %lld bytes", qlonglong(fromDevice.size()),
         qlonglong(record.size()));
+}
+
+// A screen reader reads the receive box over AT-SPI as it shows, hears of
+// what each poll appended and of the box being cleared; a selection made in
+// it is pasted by another program from the primary selection.
+void RealWindowTest::shouldReadTheReceiveBoxToAScreenReaderAndOfferItsSelection()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    ModemLinesFile(directory.filePath("lines")).set(0);
+    startTerminal();
+    ScreenReader reader;
+    QVERIFY(reader.start(terminal.processId(), QStringLiteral("ČTENÍ TEXT")));
+    QCOMPARE(reader.text(), QString());
+    openPort(pty);
+
+    QByteArray fromDevice = "Dobr\xFD den\r\n\tAT\x1B[0m\r\n";
+    fromDevice.append(randomBytes(8192, 7));
+    fromDevice.append("\r\nkonec");
+    QElapsedTimer sending;
+    sending.start();
+    pty.writeAsDevice(fromDevice.left(3000));
+    QTest::qWait(250);
+    pty.writeAsDevice(fromDevice.mid(3000));
+    const QString expected = asShown(fromDevice);
+    QTRY_COMPARE_WITH_TIMEOUT(reader.text(), expected, 5000);
+
+    // Each insertion follows the last, and together they are the text; a
+    // poll tells at most once.
+    const QJsonArray events = reader.events();
+    QString inserted;
+    for (const QJsonValue &event : events) {
+        QCOMPARE(event["kind"].toString(), QStringLiteral("insert"));
+        QCOMPARE(event["start"].toInt(), int(inserted.size()));
+        QCOMPARE(event["length"].toInt(), int(event["text"].toString().size()));
+        inserted += event["text"].toString();
+    }
+    QCOMPARE(inserted, expected);
+    QVERIFY2(events.size() >= 2 && events.size() <= sending.elapsed() / 100 + 1,
+        qPrintable(QString::number(events.size())));
+
+    click(2000, 5500); // the receive box
+    xdotool({"key", "--window", window, "ctrl+a"});
+    QByteArray copied = fromDevice;
+    copied.replace("\n", "").replace('\r', '\n');
+    QTRY_COMPARE_WITH_TIMEOUT(
+        QString::fromUtf8(primarySelection()), Windows1250::decode(copied), 3000);
+
+    click(2880, 1080); // "smazat čtení text"
+    QTRY_COMPARE_WITH_TIMEOUT(reader.text(), QString(), 3000);
+    const QJsonArray cleared = reader.events();
+    QCOMPARE(cleared.size(), 1);
+    QCOMPARE(cleared[0]["kind"].toString(), QStringLiteral("delete"));
+    QCOMPARE(cleared[0]["start"].toInt(), 0);
+    QCOMPARE(cleared[0]["length"].toInt(), int(expected.size()));
+    closeByTheCloseBox();
 }
 
 QTEST_MAIN(RealWindowTest)

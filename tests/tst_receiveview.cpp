@@ -455,11 +455,13 @@ void ReceiveViewTest::shouldReadToAScreenReaderAsItArrived()
 void ReceiveViewTest::shouldLetAScreenReaderMoveTheCaretAndSelect()
 {
     ShownView shown;
-    shown.view.append("AT\rOK\r");
+    shown.view.append(QByteArray("AT\rOK\r\x1B\x00\t\x7F\x81", 11));
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&shown.view);
     QVERIFY(accessible && accessible->textInterface());
     QAccessibleTextInterface *text = accessible->textInterface();
     QVERIFY(accessible->state().readOnly && accessible->state().multiLine);
+    // Control characters read as they show, as pictures; copying gives them.
+    QCOMPARE(text->text(0, 11), QStringLiteral("AT\nOK\n\u241B\u2400\t\u2421\uFFFD"));
 
     text->setCursorPosition(4);
     QCOMPARE(shown.view.caret(), 4);

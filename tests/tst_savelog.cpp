@@ -3,6 +3,7 @@
 
 #include "FakeSerialLine.h"
 #include "Fixtures.h"
+#include "LogRecord.h"
 #include "terminal/MessageBox.h"
 #include "terminal/ReceiveView.h"
 #include "terminal/Terminal.h"
@@ -93,6 +94,8 @@ class SaveLogTest : public QObject {
 private slots:
     void shouldWriteTheRecordByteForByte();
     void shouldAppendRecordsInOrder();
+    void shouldWriteTheReceivedBytesAsTheyCame_data();
+    void shouldWriteTheReceivedBytesAsTheyCame();
     void shouldKeepTheFileAndBoxesWhenSavingFails_data();
     void shouldKeepTheFileAndBoxesWhenSavingFails();
     void shouldRemoveOnlyAFileItCreated_data();
@@ -131,6 +134,38 @@ void SaveLogTest::shouldAppendRecordsInOrder()
     QCOMPARE(saving.sendBox(), QString());
 }
 
+// The receive section holds the received bytes themselves, each CR as CR
+// LF, however they fall across the box's storage and the save's blocks.
+void SaveLogTest::shouldWriteTheReceivedBytesAsTheyCame_data()
+{
+    QTest::addColumn<QByteArray>("received");
+
+    const auto withoutLineFeeds = [](QByteArray bytes) { return bytes.replace('\n', ""); };
+    QTest::newRow("every byte value") << withoutLineFeeds(everyByteValue());
+    QTest::newRow("only line breaks") << QByteArray(200'000, '\r');
+    QTest::newRow("a CR as a block's last byte") << QByteArray(65'535, 'a') + "\rb\r";
+    QTest::newRow("a line of 3 MiB") << QByteArray(3 << 20, 'x');
+    QTest::newRow("3 MiB of random bytes") << withoutLineFeeds(randomBytes(3 << 20));
+}
+
+void SaveLogTest::shouldWriteTheReceivedBytesAsTheyCame()
+{
+    QFETCH(QByteArray, received);
+
+    SavingWindow saving;
+    saving.fill("AT", received);
+    saving.save();
+    const QByteArray record = saving.logFile();
+    QVERIFY(record.startsWith(
+        "\xC8"
+        "AS Z\xC1PISU :14:03:59\r\nZ\xC1PIS TEXT :\r\nAT\r\n\xC8TEN\xCD TEXT :\r\n"));
+    QVERIFY(record.endsWith("\r\n\r\n"));
+    const QByteArray section = receiveSection(record);
+    QCOMPARE(section.size(), asLogged(received).size());
+    QVERIFY(section == asLogged(received));
+    QCOMPARE(saving.messages, QStringList());
+}
+
 void SaveLogTest::shouldKeepTheFileAndBoxesWhenSavingFails_data()
 {
     QTest::addColumn<QString>("fault");
@@ -142,6 +177,8 @@ void SaveLogTest::shouldKeepTheFileAndBoxesWhenSavingFails_data()
                                << "disk je plný";
     QTest::newRow("file size limit mid-record") << "size limit"
                                                 << "soubor je příliš velký";
+    QTest::newRow("file size limit deep in the received text") << "size limit far"
+                                                               << "soubor je příliš velký";
     QTest::newRow("read-only directory") << "read-only"
                                          << "přístup odepřen";
     QTest::newRow("link through a missing folder") << "missing folder"
@@ -166,6 +203,8 @@ void SaveLogTest::shouldKeepTheFileAndBoxesWhenSavingFails()
         QVERIFY(QFile::link("/dev/full", logPath));
     } else if (fault == "size limit") {
         sizeLimit.set(before.size() + 20); // the write stops halfway
+    } else if (fault == "size limit far") {
+        sizeLimit.set(before.size() + 200'000); // in the fourth block of the received text
     } else if (fault == "read-only") {
         QFile::remove(logPath);
         // Root writes anywhere it may; sysfs takes no new files even from root.
@@ -178,7 +217,8 @@ void SaveLogTest::shouldKeepTheFileAndBoxesWhenSavingFails()
         QVERIFY(QFile::link(saving.directory.filePath("gone/DATA.TXT"), logPath));
     }
 
-    saving.fill("keep me", "and me");
+    const QByteArray received = fault == "size limit far" ? QByteArray(300'000, 'r') : "and me";
+    saving.fill("keep me", received);
     saving.save();
     sizeLimit.restore();
     QFile::setPermissions(
@@ -188,8 +228,8 @@ void SaveLogTest::shouldKeepTheFileAndBoxesWhenSavingFails()
     QVERIFY2(saving.messages.first().contains("DATA.TXT"), qPrintable(saving.messages.first()));
     QVERIFY2(saving.messages.first().contains(reason), qPrintable(saving.messages.first()));
     QCOMPARE(saving.sendBox(), QStringLiteral("keep me"));
-    QCOMPARE(saving.receiveBox(), QStringLiteral("and me"));
-    if (fault == "size limit")
+    QCOMPARE(saving.receiveBox(), QString::fromLatin1(received));
+    if (fault.startsWith("size limit"))
         QCOMPARE(saving.logFile(), before);
     if (fault == "read-only")
         QVERIFY(!QFile::exists("/sys/DATA.TXT"));

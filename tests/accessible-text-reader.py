@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+# SPDX-FileCopyrightText: 2026 comterm developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+"""Reads a text box of a running program the way a screen reader does, over
+AT-SPI: the box's text through its Text interface, and the text-changed
+events it sends.
+
+    accessible-text-reader.py PID NAME
+
+finds the object named NAME in the program with process id PID and then
+answers one command per line on standard input with one JSON line:
+"text" gives {"text": ...}; "events" gives the text-changed events seen
+since the last "events", as [{"kind": "insert"|"delete", "start": n,
+"length": n, "text": ...}]. It says {"ready": true} once it listens."""
+
+import json
+import sys
+import time
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+
+def find_application(pid):
+    desktop = Atspi.get_desktop(0)
+    for index in range(desktop.get_child_count()):
+        application = desktop.get_child_at_index(index)
+        if application is not None and application.get_process_id() == pid:
+            return application
+    return None
+
+
+def find_named(accessible, name, depth=0):
+    if accessible is None or depth > 20:
+        return None
+    if accessible.get_name() == name and "Text" in accessible.get_interfaces():
+        return accessible
+    for index in range(accessible.get_child_count()):
+        found = find_named(accessible.get_child_at_index(index), name, depth + 1)
+        if found is not None:
+            return found
+    return None
+
+
+def main():
+    pid, name = int(sys.argv[1]), sys.argv[2]
+    Atspi.init()
+    box = None
+    deadline = time.monotonic() + 20
+    while box is None and time.monotonic() < deadline:
+        box = find_named(find_application(pid), name)
+        if box is None:
+            time.sleep(0.2)
+    if box is None:
+        print(json.dumps({"error": "no text box named %s in process %d" % (name, pid)}), flush=True)
+        return 1
+
+    events = []
+
+    def on_changed(event):
+        if event.source == box:
+            kind = "insert" if event.type.endswith("insert") else "delete"
+            events.append({"kind": kind, "start": event.detail1, "length": event.detail2,
+                           "text": event.any_data if isinstance(event.any_data, str) else ""})
+
+    listener = Atspi.EventListener.new(on_changed)
+    listener.register("object:text-changed:insert")
+    listener.register("object:text-changed:delete")
+
+    loop = GLib.MainLoop()
+
+    def on_command(channel, condition):
+        line = sys.stdin.readline()
+        if not line:
+            loop.quit()
+            return False
+        command = line.strip()
+        if command == "text":
+            count = Atspi.Text.get_character_count(box)
+            print(json.dumps({"text": Atspi.Text.get_text(box, 0, count)}), flush=True)
+        elif command == "events":
+            print(json.dumps(events), flush=True)
+            events.clear()
+        return True
+
+    GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.IO_IN | GLib.IO_HUP,
+                      on_command)
+    print(json.dumps({"ready": True}), flush=True)
+    loop.run()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
