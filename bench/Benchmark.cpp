@@ -9,8 +9,10 @@
 #include "LogRecord.h"
 #include "PtyPair.h"
 #include "serial/SerialPortLine.h"
+#include "terminal/ReceiveView.h"
 #include "terminal/Terminal.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -186,6 +188,73 @@ void ingest(const char *name, const QByteArray &workload)
     std::fflush(stdout);
 }
 
+// The process's peak resident memory since the last reset, and the reset.
+long peakResidentBytes()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong() * 1024;
+    return 0;
+}
+void resetPeakResident()
+{
+    QFile clearRefs("/proc/self/clear_refs");
+    if (clearRefs.open(QIODevice::WriteOnly))
+        clearRefs.write("5");
+}
+
+// Saves a full receive box to DATA.TXT: how long the window is held, how far
+// the peak memory rises above what the process held before, and whether the
+// record holds the box byte for byte. Then what a screen reader's question
+// costs at the far end of that box.
+void save(qsizetype size)
+{
+    Window terminal;
+    const QByteArray workload = lines(size, "\r");
+    auto *receiveBox = control<ReceiveView>(terminal.window, "Text5");
+    receiveBox->append(workload);
+    control<QPlainTextEdit>(terminal.window, "Text4")->setPlainText("ATZ\nAT&V");
+    QFile::remove("DATA.TXT");
+    QCoreApplication::processEvents();
+
+    StallProbe probe;
+    double seconds = 0;
+    long rise = 0;
+    QTimer::singleShot(20, [&] {
+        resetPeakResident();
+        const long before = residentBytes();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        control<QPushButton>(terminal.window, "Command10")->click();
+        seconds = elapsed.nsecsElapsed() / 1e9;
+        rise = peakResidentBytes() - before;
+    });
+    probe.settle();
+    probe.settle();
+    QFile log("DATA.TXT");
+    log.open(QIODevice::ReadOnly);
+    const bool exact = receiveSection(log.readAll()) == asLogged(workload);
+    std::printf("| save of a %.1f MiB receive box | %.3f s | peak memory rise %.2f MiB | longest "
+                "stall %.0f ms | %s |\n",
+        size / 1048576.0, seconds, rise / 1048576.0, probe.longestGapMs,
+        exact ? "exact" : "DIFFERS");
+
+    QAccessibleTextInterface *text
+        = QAccessible::queryAccessibleInterface(receiveBox)->textInterface();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int start = 0, end = 0;
+    const int rounds = 1000;
+    for (int round = 0; round < rounds; ++round)
+        text->textAtOffset(text->characterCount() - 40, QAccessible::LineBoundary, &start, &end);
+    std::printf("| screen reader: the last line of that box | %.1f µs a question |\n",
+        elapsed.nsecsElapsed() / 1e3 / rounds);
+    std::fflush(stdout);
+}
+
 void idle(int seconds)
 {
     Window terminal;
@@ -253,13 +322,15 @@ int main(int argc, char *argv[])
         idle(idleSeconds);
     else if (workload == "send")
         send(1 << 20);
+    else if (workload == "save")
+        save(8 << 20);
     if (!workload.isEmpty())
         return 0;
 
     std::printf("| workload | size | terminal | bare reader | ratio | longest stall | longest tick "
                 "| memory per byte | box |\n|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
-    for (const char *each : {"lines", "line-feeds", "random", "", "idle", "", "send"}) {
+    for (const char *each : {"lines", "line-feeds", "random", "", "idle", "", "send", "", "save"}) {
         if (!*each) {
             std::printf("\n");
             std::fflush(stdout);

@@ -6,16 +6,23 @@
 #include "serial/Windows1250.h"
 
 #include <algorithm>
+#include <cstring>
 
 void ReceivedText::append(const QByteArray &bytes)
 {
-    for (const char byte : bytes) {
+    const char *data = bytes.constData();
+    for (qsizetype left = bytes.size(); left > 0;) {
         if (length % blockSize == 0)
             blocks.emplace_back(new char[blockSize]); // left unwritten, so not yet in memory
-        blocks.back()[length % blockSize] = byte;
-        ++length;
-        if (byte == lineBreak)
-            lineStarts.push_back(length);
+        const qsizetype piece = std::min(left, blockSize - length % blockSize);
+        std::memcpy(&blocks.back()[length % blockSize], data, size_t(piece));
+        for (const char *found = data; (found = static_cast<const char *>(std::memchr(
+                                            found, lineBreak, size_t(data + piece - found))));
+             ++found)
+            lineStarts.push_back(length + (found - data) + 1);
+        length += piece;
+        data += piece;
+        left -= piece;
     }
 }
 
