@@ -3,6 +3,7 @@
 
 #include "ReceiveView.h"
 
+#include "MessageBox.h"
 #include "ReceiveViewAccessible.h"
 #include "serial/Windows1250.h"
 
@@ -76,6 +77,10 @@ ReceiveView::ReceiveView(QWidget *parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!settingSideways)
+            sidewaysPixels = qint64(value) * sidewaysScale;
+    });
     measureFont();
 }
 
@@ -86,19 +91,8 @@ void ReceiveView::append(const QByteArray &bytes)
     const bool following = showsEnd();
     const qsizetype from = stored.size();
     stored.append(bytes);
-    Width width = lineWidths.back();
-    for (const char byte : bytes) {
-        if (byte == ReceivedText::lineBreak) {
-            lineWidths.back() = width;
-            widestLine = std::max(widestLine, width);
-            lineWidths.push_back(0);
-            width = 0;
-        } else {
-            width = advanced(width, static_cast<unsigned char>(byte));
-        }
-    }
-    lineWidths.back() = width;
-    widestLine = std::max(widestLine, width);
+    measure(bytes, from);
+    tellOverflowFailure();
     updateScrollBars();
     if (following)
         showEnd();
@@ -109,6 +103,48 @@ void ReceiveView::append(const QByteArray &bytes)
         unannounced = from;
         QMetaObject::invokeMethod(this, &ReceiveView::announceInsertion, Qt::QueuedConnection);
     }
+}
+
+// Widths of what arrived from offset on, with a mark every
+// bytesPerWidthMark along each line.
+void ReceiveView::measure(const QByteArray &bytes, qsizetype from)
+{
+    qsizetype offset = from;
+    qsizetype column = from - stored.lineStart(stored.lineOf(from));
+    Width width = lastLineWidth;
+    for (const char byte : bytes) {
+        if (byte == ReceivedText::lineBreak) {
+            widestLine = std::max(widestLine, width);
+            width = 0;
+            column = 0;
+        } else {
+            if (column > 0 && column % bytesPerWidthMark == 0)
+                widthMarks.push_back({offset, width});
+            width = advanced(width, static_cast<unsigned char>(byte));
+            ++column;
+        }
+        ++offset;
+    }
+    lastLineWidth = width;
+    widestLine = std::max(widestLine, width);
+}
+
+// The overflow file failed: the text stays in memory, and the operator
+// hears of it once, after the poll that found it.
+void ReceiveView::tellOverflowFailure()
+{
+    const QString reason = stored.takeOverflowFailure();
+    if (reason.isEmpty())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, reason] {
+            showMessageBox(window(), QStringLiteral("Přijatá data zůstávají v paměti"),
+                QStringLiteral("Dočasný soubor pro přijatá data nelze zvětšit: %1. Další přijatá "
+                               "data program drží v paměti; žádný bajt se neztratí.")
+                    .arg(reason));
+        },
+        Qt::QueuedConnection);
 }
 
 void ReceiveView::announceInsertion()
@@ -130,8 +166,9 @@ void ReceiveView::clear()
         clipboard->clear(QClipboard::Selection);
 
     stored.clear();
-    lineWidths.assign(1, 0);
+    lastLineWidth = 0;
     widestLine = 0;
+    widthMarks.clear();
     unannounced = -1;
     select(0, 0);
     updateScrollBars();
@@ -202,11 +239,39 @@ void ReceiveView::select(qsizetype anchor, qsizetype caret)
     }
 }
 
+// The nearest width mark at or before offset on the line starting at
+// lineFrom, or the line's start.
+std::pair<qsizetype, ReceiveView::Width> ReceiveView::markedBefore(
+    qsizetype offset, qsizetype lineFrom) const
+{
+    const auto after = std::upper_bound(widthMarks.begin(), widthMarks.end(), offset,
+        [](qsizetype offset, const WidthMark &mark) { return offset < mark.offset; });
+    if (after == widthMarks.begin() || std::prev(after)->offset <= lineFrom)
+        return {lineFrom, 0};
+    return {std::prev(after)->offset, std::prev(after)->x};
+}
+
+// The last width mark of the line that lies at or left of x, or the line's
+// start.
+std::pair<qsizetype, ReceiveView::Width> ReceiveView::markedLeftOf(qsizetype line, Width x) const
+{
+    const qsizetype lineFrom = stored.lineStart(line);
+    const auto first = std::upper_bound(widthMarks.begin(), widthMarks.end(), lineFrom,
+        [](qsizetype offset, const WidthMark &mark) { return offset < mark.offset; });
+    const auto last = std::upper_bound(first, widthMarks.end(), stored.lineEnd(line),
+        [](qsizetype offset, const WidthMark &mark) { return offset < mark.offset; });
+    const auto right = std::upper_bound(
+        first, last, x, [](Width x, const WidthMark &mark) { return x < mark.x; });
+    if (right == first)
+        return {lineFrom, 0};
+    return {std::prev(right)->offset, std::prev(right)->x};
+}
+
 ReceiveView::Width ReceiveView::xOf(qsizetype offset) const
 {
-    Width x = 0;
-    for (qsizetype i = stored.lineStart(stored.lineOf(offset)); i < offset; ++i)
-        x = advanced(x, stored.at(i));
+    auto [from, x] = markedBefore(offset, stored.lineStart(stored.lineOf(offset)));
+    for (; from < offset; ++from)
+        x = advanced(x, stored.at(from));
     return x;
 }
 
@@ -214,8 +279,8 @@ ReceiveView::Width ReceiveView::xOf(qsizetype offset) const
 qsizetype ReceiveView::offsetAtX(qsizetype line, Width target) const
 {
     const qsizetype end = stored.lineEnd(line);
-    qsizetype offset = stored.lineStart(line);
-    for (Width x = 0; offset < end; ++offset) {
+    auto [offset, x] = markedLeftOf(line, target);
+    for (; offset < end; ++offset) {
         const Width next = advanced(x, stored.at(offset));
         if (x + (next - x) / 2 > target)
             break;
@@ -229,8 +294,7 @@ qsizetype ReceiveView::offsetAt(QPoint position) const
     const qsizetype line
         = std::clamp<qsizetype>(verticalScrollBar()->value() + (position.y() - margin) / lineHeight,
             0, stored.lineCount() - 1);
-    return offsetAtX(
-        line, Width(position.x() + horizontalScrollBar()->value() - margin) * unitsPerPixel);
+    return offsetAtX(line, Width(position.x() + left() - margin) * unitsPerPixel);
 }
 
 QRect ReceiveView::characterRect(qsizetype offset) const
@@ -241,9 +305,9 @@ QRect ReceiveView::characterRect(qsizetype offset) const
     const bool isCharacter
         = offset < stored.size() && stored.at(offset) != uchar(ReceivedText::lineBreak);
     const Width width = (isCharacter ? advanced(x, stored.at(offset)) : x + advance[' ']) - x;
-    const double left = margin + x / unitsPerPixel - horizontalScrollBar()->value();
+    const double leftEdge = margin + x / unitsPerPixel - double(left());
     const int top = margin + int(line - verticalScrollBar()->value()) * lineHeight;
-    return QRectF(left, top, width / unitsPerPixel, lineHeight).toAlignedRect();
+    return QRectF(leftEdge, top, width / unitsPerPixel, lineHeight).toAlignedRect();
 }
 
 int ReceiveView::visibleLines() const
@@ -253,24 +317,32 @@ int ReceiveView::visibleLines() const
 
 double ReceiveView::endX() const
 {
-    return margin + lineWidths.back() / unitsPerPixel;
+    return margin + lastLineWidth / unitsPerPixel;
 }
 
 bool ReceiveView::showsEnd() const
 {
-    const int left = horizontalScrollBar()->value();
-    return verticalScrollBar()->value() == verticalScrollBar()->maximum() && endX() >= left
-        && endX() <= left + viewport()->width();
+    return verticalScrollBar()->value() == verticalScrollBar()->maximum()
+        && endX() >= double(left()) && endX() <= double(left() + viewport()->width());
 }
 
 // Shows the last line, scrolled sideways as little as shows its end.
 void ReceiveView::showEnd()
 {
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    QScrollBar *sideways = horizontalScrollBar();
-    const int end = int(std::ceil(endX()));
-    if (end < sideways->value() || end > sideways->value() + viewport()->width())
-        sideways->setValue(std::max(0, end - viewport()->width() + margin));
+    const qint64 end = qint64(std::ceil(endX()));
+    if (end < left() || end > left() + viewport()->width())
+        scrollSideways(std::max<qint64>(0, end - viewport()->width() + margin));
+}
+
+void ReceiveView::scrollSideways(qint64 pixels)
+{
+    sidewaysPixels
+        = std::clamp<qint64>(pixels, 0, qint64(horizontalScrollBar()->maximum()) * sidewaysScale);
+    settingSideways = true;
+    horizontalScrollBar()->setValue(int(sidewaysPixels / sidewaysScale));
+    settingSideways = false;
+    viewport()->update();
 }
 
 void ReceiveView::ensureVisible(qsizetype offset)
@@ -281,12 +353,11 @@ void ReceiveView::ensureVisible(qsizetype offset)
         vertical->setValue(int(line));
     else if (line >= vertical->value() + visibleLines())
         vertical->setValue(int(line - visibleLines() + 1));
-    QScrollBar *sideways = horizontalScrollBar();
-    const int x = margin + int(xOf(offset) / unitsPerPixel);
-    if (x < sideways->value() + margin)
-        sideways->setValue(x - margin);
-    else if (x > sideways->value() + viewport()->width() - margin)
-        sideways->setValue(x - viewport()->width() + margin);
+    const qint64 x = margin + qint64(xOf(offset) / unitsPerPixel);
+    if (x < left() + margin)
+        scrollSideways(x - margin);
+    else if (x > left() + viewport()->width() - margin)
+        scrollSideways(x - viewport()->width() + margin);
 }
 
 void ReceiveView::measureFont()
@@ -302,14 +373,15 @@ void ReceiveView::measureFont()
     lineHeight = std::max(1, int(std::ceil(metrics.height())));
     ascent = int(std::ceil(metrics.ascent()));
 
+    // Every width changes with the font: measure the whole text again.
+    lastLineWidth = 0;
     widestLine = 0;
-    for (qsizetype line = 0; line < stored.lineCount(); ++line) {
-        Width width = 0;
-        for (qsizetype i = stored.lineStart(line); i < stored.lineEnd(line); ++i)
-            width = advanced(width, stored.at(i));
-        lineWidths[line] = width;
-        widestLine = std::max(widestLine, width);
-    }
+    widthMarks.clear();
+    stored.forEachPiece(
+        0, stored.size(), [this, from = qsizetype(0)](const char *data, qsizetype size) mutable {
+            measure(QByteArray::fromRawData(data, size), from);
+            from += size;
+        });
     updateScrollBars();
 }
 
@@ -319,11 +391,19 @@ void ReceiveView::updateScrollBars()
     vertical->setRange(0, int(std::max<qsizetype>(0, stored.lineCount() - visibleLines())));
     vertical->setPageStep(visibleLines());
     vertical->setSingleStep(1);
+    // Past what an int holds, a step of the scroll bar stands for several
+    // pixels; the view itself keeps its place to the pixel.
+    const qint64 range = std::max<qint64>(
+        0, qint64(std::ceil(widestLine / unitsPerPixel)) + 2 * margin - viewport()->width());
+    sidewaysScale = range / (1 << 30) + 1;
     QScrollBar *sideways = horizontalScrollBar();
-    const int width = int(std::ceil(widestLine / unitsPerPixel)) + 2 * margin;
-    sideways->setRange(0, std::max(0, width - viewport()->width()));
-    sideways->setPageStep(viewport()->width());
-    sideways->setSingleStep(std::max(1, int(advance['x'] / unitsPerPixel)));
+    settingSideways = true;
+    sideways->setRange(0, int(range / sidewaysScale));
+    sideways->setPageStep(std::max<int>(1, int(viewport()->width() / sidewaysScale)));
+    sideways->setSingleStep(std::max<int>(1, int(advance['x'] / unitsPerPixel / sidewaysScale)));
+    sideways->setValue(int(std::min(sidewaysPixels, range) / sidewaysScale));
+    settingSideways = false;
+    sidewaysPixels = std::min(sidewaysPixels, range);
 }
 
 void ReceiveView::paintEvent(QPaintEvent *)
@@ -340,11 +420,10 @@ void ReceiveView::paintEvent(QPaintEvent *)
 // between tabs, each drawn where it starts, and the selection over them.
 void ReceiveView::paintLine(QPainter &painter, qsizetype line, int top) const
 {
-    const Width left = Width(horizontalScrollBar()->value() - margin) * unitsPerPixel;
+    const Width left = Width(this->left() - margin) * unitsPerPixel;
     const Width right = left + Width(viewport()->width()) * unitsPerPixel;
     const qsizetype end = stored.lineEnd(line);
-    qsizetype offset = stored.lineStart(line);
-    Width x = 0;
+    auto [offset, x] = markedLeftOf(line, left);
     while (offset < end && advanced(x, stored.at(offset)) < left)
         x = advanced(x, stored.at(offset++));
 

@@ -4,9 +4,12 @@
 // The receive box: a read-only text box over everything received, however
 // much.
 //
-// The text lives in a ReceivedText; the view adds how wide each line is, so
-// that only the visible lines are laid out and painted and a line of
-// megabytes scrolls as easily as a short one. It behaves as a read-only text
+// The text lives in a ReceivedText; the view adds the widest line and, every
+// 4 KiB along a line, how wide the line is so far, so that only the visible
+// part of a line is laid out and painted and the end of a line of hundreds
+// of megabytes costs what its start does. Sideways it scrolls in whole
+// pixels however wide the text, scaling the scroll bar past what an int
+// holds. It behaves as a read-only text
 // box that can be selected from the keyboard: a caret moved by the arrow,
 // Home/End and Page keys (with Ctrl for words and the whole text), Shift to
 // select, double-click for a word and triple-click for a line, a drag that
@@ -24,6 +27,8 @@
 #include <QElapsedTimer>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 class ReceiveView : public QAbstractScrollArea {
     Q_OBJECT
@@ -83,6 +88,11 @@ private:
     }
     Width xOf(qsizetype offset) const; // from its line's start
     qsizetype offsetAtX(qsizetype line, Width x) const;
+    std::pair<qsizetype, Width> markedBefore(qsizetype offset, qsizetype lineFrom) const;
+    std::pair<qsizetype, Width> markedLeftOf(qsizetype line, Width x) const;
+    void measure(const QByteArray &bytes, qsizetype from);
+    qint64 left() const { return sidewaysPixels; } // how far the view is scrolled sideways
+    void scrollSideways(qint64 pixels);
     int visibleLines() const;
     double endX() const; // in pixels, from the view's left edge
     bool showsEnd() const;
@@ -112,10 +122,21 @@ private:
     void restartCaretBlink();
     void offerPrimarySelection() const;
     void announceInsertion();
+    void tellOverflowFailure();
 
     ReceivedText stored;
-    std::vector<Width> lineWidths{0};
+    Width lastLineWidth = 0;
     Width widestLine = 0;
+    // Where a line reaches each multiple of bytesPerWidthMark from its start.
+    struct WidthMark {
+        qsizetype offset;
+        Width x;
+    };
+    static constexpr qsizetype bytesPerWidthMark = 4096;
+    std::vector<WidthMark> widthMarks;
+    qint64 sidewaysPixels = 0;
+    qint64 sidewaysScale = 1; // pixels per step of the scroll bar
+    bool settingSideways = false;
 
     std::array<Width, 256> advance{}; // width of each byte's character
     int lineHeight = 1;

@@ -3,23 +3,36 @@
 
 #include "ReceivedText.h"
 
+#include "serial/Reasons.h"
 #include "serial/Windows1250.h"
 
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+
+ReceivedText::ReceivedText() = default;
+ReceivedText::~ReceivedText() = default;
 
 void ReceivedText::append(const QByteArray &bytes)
 {
     const char *data = bytes.constData();
     for (qsizetype left = bytes.size(); left > 0;) {
         if (length % blockSize == 0)
-            blocks.emplace_back(new char[blockSize]); // left unwritten, so not yet in memory
+            startBlock();
         const qsizetype piece = std::min(left, blockSize - length % blockSize);
         std::memcpy(&blocks.back()[length % blockSize], data, size_t(piece));
         for (const char *found = data; (found = static_cast<const char *>(std::memchr(
                                             found, lineBreak, size_t(data + piece - found))));
-             ++found)
-            lineStarts.push_back(length + (found - data) + 1);
+             ++found) {
+            lastLineStart = length + (found - data) + 1;
+            if (lines++ % linesPerMark == 0
+                || lastLineStart - lineMarks.back().start >= bytesPerMark)
+                lineMarks.push_back({lines - 1, lastLineStart});
+        }
         length += piece;
         data += piece;
         left -= piece;
@@ -30,17 +43,143 @@ void ReceivedText::clear()
 {
     blocks.clear();
     length = 0;
-    lineStarts.assign(1, 0);
+    blocksOnFile = 0;
+    if (overflow)
+        overflow->resize(0);
+    overflowFailed = false;
+    overflowFailure.clear();
+    for (CachedBlock &cached : cache)
+        cached.index = -1;
+    lastIndex = -1;
+    lineMarks.assign(1, {0, 0});
+    lines = 1;
+    lastLineStart = 0;
+}
+
+// A new block, left unwritten so that it takes no memory until it is used;
+// the oldest block beyond those kept in memory goes to the file.
+void ReceivedText::startBlock()
+{
+    blocks.emplace_back(new char[blockSize]);
+    const qsizetype oldest = blocksOnFile;
+    if (!overflowFailed && qsizetype(blocks.size()) - oldest > blocksInMemory
+        && moveToFile(oldest)) {
+        blocks[oldest].reset();
+        ++blocksOnFile;
+        if (lastIndex == oldest)
+            lastIndex = -1;
+    }
+}
+
+// The overflow file lives in the user's cache folder, or else the temporary
+// one, and is removed from its folder at once: it is this process's alone
+// and goes when the process does, however that ends.
+bool ReceivedText::moveToFile(qsizetype index)
+{
+    if (!overflow) {
+        for (const QString &folder :
+            {QStandardPaths::writableLocation(QStandardPaths::CacheLocation), QDir::tempPath()}) {
+            auto file
+                = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/received-XXXXXX"));
+            if (QDir().mkpath(folder) && file->open()) {
+                QFile::remove(file->fileName());
+                overflow = std::move(file);
+                break;
+            }
+        }
+    }
+    errno = 0;
+    if (overflow && overflow->seek(index * blockSize)
+        && overflow->write(blocks[index].get(), blockSize) == blockSize)
+        return true;
+    const int error = errno != 0 ? errno : ENOSPC;
+    overflowFailed = true;
+    overflowFailure
+        = overflow ? fileFailureReason(error) : QStringLiteral("nelze vytvořit dočasný soubor");
+    return false;
+}
+
+QString ReceivedText::takeOverflowFailure()
+{
+    return std::exchange(overflowFailure, QString());
+}
+
+const char *ReceivedText::block(qsizetype index) const
+{
+    if (index >= blocksOnFile)
+        return blocks[index].get();
+    CachedBlock *slot = &cache[0];
+    for (CachedBlock &cached : cache) {
+        if (cached.index == index) {
+            cached.used = ++reads;
+            return cached.bytes.get();
+        }
+        if (cached.used < slot->used)
+            slot = &cached;
+    }
+    if (!slot->bytes)
+        slot->bytes.reset(new char[blockSize]);
+    if (slot->index == lastIndex)
+        lastIndex = -1;
+    // The file is this process's own; a block it cannot give back reads as
+    // zeros rather than as another block's bytes.
+    if (!overflow->seek(index * blockSize)
+        || overflow->read(slot->bytes.get(), blockSize) != blockSize)
+        std::memset(slot->bytes.get(), 0, blockSize);
+    slot->index = index;
+    slot->used = ++reads;
+    return slot->bytes.get();
+}
+
+// Counts the line breaks in from..to, at most atMost of them; after is where
+// the line after the last one counted starts.
+qsizetype ReceivedText::lineBreaksIn(
+    qsizetype from, qsizetype to, qsizetype atMost, qsizetype *after) const
+{
+    qsizetype count = 0;
+    *after = from;
+    while (from < to && count < atMost) {
+        const qsizetype inBlock = std::min(to - from, blockSize - from % blockSize);
+        const char *data = block(from / blockSize) + from % blockSize;
+        for (const char *found = data; count < atMost
+             && (found = static_cast<const char *>(
+                     std::memchr(found, lineBreak, size_t(data + inBlock - found))));
+             ++found) {
+            ++count;
+            *after = from + (found - data) + 1;
+        }
+        from += inBlock;
+    }
+    return count;
+}
+
+qsizetype ReceivedText::lineStart(qsizetype line) const
+{
+    if (line >= lines - 1)
+        return lastLineStart;
+    const auto mark = std::prev(std::upper_bound(lineMarks.begin(), lineMarks.end(), line,
+        [](qsizetype line, const LineMark &mark) { return line < mark.line; }));
+    qsizetype start = mark->start;
+    lineBreaksIn(mark->start, length, line - mark->line, &start);
+    return start;
 }
 
 qsizetype ReceivedText::lineEnd(qsizetype line) const
 {
-    return line + 1 < lineCount() ? lineStarts[line + 1] - 1 : length;
+    return line + 1 < lines ? lineStart(line + 1) - 1 : length;
 }
 
+// Every line start between two marks lies within bytesPerMark of the first,
+// so the count stops there.
 qsizetype ReceivedText::lineOf(qsizetype offset) const
 {
-    return std::upper_bound(lineStarts.begin(), lineStarts.end(), offset) - lineStarts.begin() - 1;
+    if (offset >= lastLineStart)
+        return lines - 1;
+    const auto mark = std::prev(std::upper_bound(lineMarks.begin(), lineMarks.end(), offset,
+        [](qsizetype offset, const LineMark &mark) { return offset < mark.start; }));
+    qsizetype after = 0;
+    return mark->line
+        + lineBreaksIn(mark->start, std::min(offset, mark->start + bytesPerMark), length, &after);
 }
 
 QByteArray ReceivedText::bytes(qsizetype from, qsizetype to) const
@@ -117,7 +256,7 @@ ReceivedText::Range ReceivedText::sentenceAt(qsizetype offset) const
     if (offset >= length)
         return {length, length};
     const qsizetype line = lineOf(offset);
-    const qsizetype lineFrom = lineStarts[line];
+    const qsizetype lineFrom = lineStart(line);
     const qsizetype lineTo = lineEnd(line);
     // A sentence starts at the line's start, or at a character that is not
     // blank after a '.', '!' or '?' and at least one blank.

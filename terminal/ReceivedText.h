@@ -2,48 +2,69 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Everything the receive box holds, as received: one Windows-1250 byte per
-// character with CR as the line break, plus where each line starts.
+// character with CR as the line break, at a memory cost that stays flat
+// however much arrives.
 //
-// The bytes sit in fixed blocks that are filled and never moved, so a
-// growing text is never copied and memory stays near one byte per
-// character. Appending costs what arrived; every read (a range of bytes or
-// characters, the word or sentence around an offset, the pieces a save
-// writes) costs what it returns, never the size of the whole.
+// The bytes sit in blocks of 1 MiB that are filled and never moved. The
+// newest 32 blocks stay in memory; older ones go to an overflow file that no
+// other program sees (removed as soon as it is created, so nothing is left
+// behind), and come back through a small cache only when something reads
+// them. If that file cannot take a block, the blocks stay in memory and the
+// failure is reported once: no byte is ever dropped. Lines are found
+// through a sparse index (the start of every 64th line, and of any line
+// more than 64 KiB past the last one indexed), so finding a line scans at
+// most 64 KiB. Appending costs what arrived; every read costs what it
+// returns, never the size of the whole.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
 
+class QFile;
+
 class ReceivedText {
 public:
     static constexpr char lineBreak = '\r';
+    static constexpr qsizetype blockSize = 1 << 20;
+    static constexpr qsizetype blocksInMemory = 32;
     using Range = std::pair<qsizetype, qsizetype>; // from, to (past the end)
 
+    ReceivedText();
+    ~ReceivedText();
+    ReceivedText(const ReceivedText &) = delete;
+    ReceivedText &operator=(const ReceivedText &) = delete;
+
     void append(const QByteArray &bytes);
-    void clear();
+    void clear(); // the overflow file's contents go too
 
     qsizetype size() const { return length; }
     unsigned char at(qsizetype offset) const
     {
-        return static_cast<unsigned char>(blocks[offset / blockSize][offset % blockSize]);
+        const qsizetype index = offset / blockSize;
+        if (index != lastIndex) {
+            lastBlock = block(index);
+            lastIndex = index;
+        }
+        return static_cast<unsigned char>(lastBlock[offset % blockSize]);
     }
 
-    qsizetype lineCount() const { return qsizetype(lineStarts.size()); }
-    qsizetype lineStart(qsizetype line) const { return lineStarts[line]; }
+    qsizetype lineCount() const { return lines; }
+    qsizetype lineStart(qsizetype line) const;
     qsizetype lineEnd(qsizetype line) const; // the offset of its CR, or the end
     qsizetype lineOf(qsizetype offset) const;
 
     // Hands the bytes from..to to take(data, size) a block at a time,
-    // without copying them.
+    // without copying those in memory.
     template <typename Take> void forEachPiece(qsizetype from, qsizetype to, Take take) const
     {
         while (from < to) {
             const qsizetype inBlock = std::min(to - from, blockSize - from % blockSize);
-            take(&blocks[from / blockSize][from % blockSize], inBlock);
+            take(block(from / blockSize) + from % blockSize, inBlock);
             from += inBlock;
         }
     }
@@ -72,12 +93,47 @@ public:
     qsizetype nextWordStart(qsizetype offset) const;
     qsizetype previousWordStart(qsizetype offset) const;
 
+    // How many bytes have gone to the overflow file.
+    qsizetype bytesOnFile() const { return blocksOnFile * blockSize; }
+    // Why the overflow file stopped taking blocks, the first time it did;
+    // empty otherwise, and after it has been taken once.
+    QString takeOverflowFailure();
+
 private:
     enum class Kind { Word, Blank, Other };
     Kind kindAt(qsizetype offset) const;
+    const char *block(qsizetype index) const;
+    void startBlock();
+    bool moveToFile(qsizetype index);
+    qsizetype lineBreaksIn(qsizetype from, qsizetype to, qsizetype atMost, qsizetype *after) const;
 
-    static constexpr qsizetype blockSize = 1 << 20;
-    std::vector<std::unique_ptr<char[]>> blocks;
+    std::vector<std::unique_ptr<char[]>> blocks; // null once on the file
     qsizetype length = 0;
-    std::vector<qsizetype> lineStarts{0};
+    qsizetype blocksOnFile = 0; // blocks 0 to this are on the file
+
+    std::unique_ptr<QFile> overflow;
+    bool overflowFailed = false;
+    QString overflowFailure;
+
+    // Blocks read back from the file, the least recently used replaced first.
+    struct CachedBlock {
+        qsizetype index = -1;
+        std::unique_ptr<char[]> bytes;
+        quint64 used = 0;
+    };
+    mutable std::array<CachedBlock, 4> cache;
+    mutable quint64 reads = 0;
+    mutable qsizetype lastIndex = -1;
+    mutable const char *lastBlock = nullptr;
+
+    // The sparse line index: a line and where it starts.
+    struct LineMark {
+        qsizetype line;
+        qsizetype start;
+    };
+    static constexpr qsizetype linesPerMark = 64;
+    static constexpr qsizetype bytesPerMark = 64 * 1024;
+    std::vector<LineMark> lineMarks{{0, 0}};
+    qsizetype lines = 1;
+    qsizetype lastLineStart = 0;
 };
