@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 comterm developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "Fixtures.h"
 #include "serial/Windows1250.h"
 #include "terminal/ReceiveView.h"
 
@@ -66,6 +67,10 @@ private slots:
     void shouldReadToAScreenReaderAsItArrived();
     void shouldLetAScreenReaderMoveTheCaretAndSelect();
     void shouldLetAMagnifierFindEachCharacter();
+    void shouldPlaceCharactersFarAlongALongLine_data();
+    void shouldPlaceCharactersFarAlongALongLine();
+    void shouldScrollSidewaysPastWhatAnIntHolds();
+    void shouldTellOnceWhenTheOverflowFileCannotGrow();
 };
 
 void ReceiveViewTest::shouldKeepEveryByteAsText()
@@ -511,6 +516,90 @@ void ReceiveViewTest::shouldLetAMagnifierFindEachCharacter()
 
     text->scrollToSubstring(endOffset, endOffset + 3);
     QVERIFY(shown.viewport()->rect().contains(shown.view.characterRect(endOffset + 2).center()));
+}
+
+// Far along a line longer than the spacing of its width marks, a character
+// is where the widths before it put it, and the point there finds it.
+void ReceiveViewTest::shouldPlaceCharactersFarAlongALongLine_data()
+{
+    QTest::addColumn<int>("offset");
+    for (const int offset : {0, 4095, 4096, 4097, 8192, 100'001, 299'999, 300'000})
+        QTest::newRow(qPrintable(QString::number(offset))) << offset;
+}
+
+void ReceiveViewTest::shouldPlaceCharactersFarAlongALongLine()
+{
+    QFETCH(int, offset);
+
+    ShownView shown;
+    QByteArray line(300'000, 'x');
+    for (int i = 1000; i < line.size(); i += 7919)
+        line[i] = '\t';
+    shown.view.append("short\r" + line);
+
+    // The plain way: each x as wide as the view measures it, a tab to the
+    // next multiple of 80 pixels.
+    QFont unshaped = shown.view.font();
+    unshaped.setKerning(false);
+    unshaped.setStyleStrategy(QFont::PreferNoShaping);
+    const qint64 xWidth = qRound64(QFontMetricsF(unshaped).horizontalAdvance('x') * 64);
+    qint64 x = 0;
+    for (int i = 0; i < offset; ++i)
+        x = line[i] == '\t' ? (x / (80 * 64) + 1) * (80 * 64) : x + xWidth;
+
+    shown.view.ensureVisible(6 + offset);
+    const QRect rect = shown.view.characterRect(6 + offset);
+    const int scrolled = shown.view.horizontalScrollBar()->value();
+    QCOMPARE(rect.left() + scrolled, margin + int(x / 64));
+    QVERIFY(shown.viewport()->rect().contains(rect.center()));
+    QCOMPARE(shown.view.offsetAt(QPoint(rect.left() + 1, rect.center().y())), 6 + offset);
+}
+
+// A line wider than an int counts pixels: the scroll bar takes steps of
+// several pixels, and the view still reaches the line's end to the pixel.
+void ReceiveViewTest::shouldScrollSidewaysPastWhatAnIntHolds()
+{
+    ShownView shown;
+    QFont huge = shown.view.font();
+    huge.setPixelSize(400);
+    shown.view.setFont(huge);
+    const QByteArray line(8 << 20, 'W');
+    shown.view.append(line);
+    QScrollBar *sideways = shown.view.horizontalScrollBar();
+    QVERIFY(shown.width("W") * line.size() > 2.2e9);
+    QVERIFY(sideways->maximum() > 0);
+
+    // Following the end: the last character is in view.
+    const QRect last = shown.view.characterRect(line.size() - 1);
+    QVERIFY(shown.viewport()->rect().intersects(last));
+    QCOMPARE(shown.view.offsetAt(QPoint(last.left() + 1, last.center().y())), line.size() - 1);
+
+    // Home goes back to the start, End to the end again.
+    QTest::keyClick(&shown.view, Qt::Key_Home);
+    QCOMPARE(sideways->value(), 0);
+    QCOMPARE(shown.view.characterRect(0).left(), margin);
+    QTest::keyClick(&shown.view, Qt::Key_End);
+    QVERIFY(shown.viewport()->rect().contains(shown.view.characterRect(line.size()).topLeft()));
+
+    // Dragging the scroll bar to its end shows the end.
+    sideways->setValue(sideways->maximum());
+    QVERIFY(shown.viewport()->rect().intersects(shown.view.characterRect(line.size() - 1)));
+}
+
+void ReceiveViewTest::shouldTellOnceWhenTheOverflowFileCannotGrow()
+{
+    RecordedMessages messages;
+    ShownView shown;
+    FileSizeLimit sizeLimit;
+    sizeLimit.set(512 * 1024);
+    const QByteArray received = randomBytes(40 << 20);
+    for (qsizetype from = 0; from < received.size(); from += 1 << 20)
+        shown.view.append(received.mid(from, 1 << 20));
+    sizeLimit.restore();
+    QCoreApplication::processEvents();
+    QCOMPARE(messages.texts.size(), 1);
+    QVERIFY2(messages.texts[0].contains("příliš velký"), qPrintable(messages.texts[0]));
+    QVERIFY(shown.view.received().bytes(0, received.size()) == received);
 }
 
 QTEST_MAIN(ReceiveViewTest)

@@ -64,28 +64,6 @@ const QByteArray emptyRecordAt140359 = "\xC8"
                                        "\r\n"
                                        "\r\n";
 
-// Lowers this process's file size limit, so a write stops partway, until
-// restored or destroyed.
-class FileSizeLimit {
-public:
-    FileSizeLimit()
-    {
-        ::getrlimit(RLIMIT_FSIZE, &original);
-        std::signal(SIGXFSZ, SIG_IGN);
-    }
-    ~FileSizeLimit() { restore(); }
-    void set(rlim_t bytes)
-    {
-        rlimit tight = original;
-        tight.rlim_cur = bytes;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tight), 0);
-    }
-    void restore() { ::setrlimit(RLIMIT_FSIZE, &original); }
-
-private:
-    rlimit original{};
-};
-
 } // namespace
 
 class SaveLogTest : public QObject {

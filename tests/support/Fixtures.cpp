@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 
+#include <csignal>
+#include <sys/resource.h>
+
 RecordedMessages::RecordedMessages()
     : previous(replaceMessageBox(
         [this](QWidget *, const QString &, const QString &text) { texts << text; }))
@@ -72,4 +75,28 @@ int ModemLinesFile::bits() const
 {
     QFile file(filePath);
     return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : -1;
+}
+
+FileSizeLimit::FileSizeLimit()
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    original = qint64(limit.rlim_cur);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+void FileSizeLimit::set(qint64 bytes)
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(bytes);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+}
+
+void FileSizeLimit::restore()
+{
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = rlim_t(original);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
 }

@@ -64,6 +64,19 @@ QByteArray everyByteValue();
 // Bytes from a fixed seed, so a failing run can be replayed.
 QByteArray randomBytes(qsizetype size, quint32 seed = 1250);
 
+// Lowers this process's file size limit, so a write stops partway, until
+// restored or destroyed.
+class FileSizeLimit {
+public:
+    FileSizeLimit();
+    ~FileSizeLimit() { restore(); }
+    void set(qint64 bytes);
+    void restore();
+
+private:
+    qint64 original = -1;
+};
+
 // The modem lines the preloaded shim keeps in a file, as TIOCM_* bits.
 class ModemLinesFile {
 public:

@@ -1,0 +1,180 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "Fixtures.h"
+#include "terminal/ReceivedText.h"
+
+#include <QDirIterator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A cache folder of the test's own, so what the text leaves in it shows.
+class CacheFolder {
+public:
+    CacheFolder()
+    {
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(folder.path()));
+        QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+    }
+    ~CacheFolder() { qunsetenv("XDG_CACHE_HOME"); }
+    QStringList files() const
+    {
+        QStringList found;
+        for (QDirIterator it(
+                 folder.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+             it.hasNext();)
+            found << it.next();
+        return found;
+    }
+
+private:
+    QTemporaryDir folder;
+};
+
+void appendInPieces(ReceivedText &text, const QByteArray &bytes, qsizetype piece)
+{
+    for (qsizetype from = 0; from < bytes.size(); from += piece)
+        text.append(bytes.mid(from, piece));
+}
+
+// Where each line starts, found the plain way.
+QList<qsizetype> lineStarts(const QByteArray &bytes)
+{
+    QList<qsizetype> starts{0};
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == '\r')
+            starts << i + 1;
+    return starts;
+}
+
+} // namespace
+
+class ReceivedTextTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void shouldKeepEveryByteInMemoryAndOnTheOverflowFile();
+    void shouldLeaveNoFileForOthersToSee();
+    void shouldEmptyTheOverflowFileWhenCleared();
+    void shouldKeepReceivingInMemoryWhenTheFileCannotGrow();
+    void shouldFindEveryLineThroughTheSparseIndex_data();
+    void shouldFindEveryLineThroughTheSparseIndex();
+};
+
+void ReceivedTextTest::shouldKeepEveryByteInMemoryAndOnTheOverflowFile()
+{
+    CacheFolder cache;
+    ReceivedText text;
+    const QByteArray received = randomBytes(45 << 20);
+    appendInPieces(text, received, 100'003);
+    QCOMPARE(text.size(), received.size());
+    QVERIFY(text.bytesOnFile() >= 12 * ReceivedText::blockSize);
+    QVERIFY(text.takeOverflowFailure().isEmpty());
+
+    // Ranges from the file, across a block's edge, across the edge between
+    // file and memory, and from memory; a byte at a time too.
+    const qsizetype block = ReceivedText::blockSize;
+    const qsizetype inMemory = text.bytesOnFile();
+    for (const auto &[from, to] : std::initializer_list<std::pair<qsizetype, qsizetype>>{{0, 10},
+             {block - 5, block + 5}, {3 * block + 7, 6 * block}, {inMemory - 100, inMemory + 100},
+             {received.size() - 1000, received.size()}, {0, received.size()}})
+        QVERIFY2(text.bytes(from, to) == received.mid(from, to - from),
+            qPrintable(QStringLiteral("%1..%2").arg(from).arg(to)));
+    for (const qsizetype offset : {qsizetype(0), 5 * block + 3, inMemory - 1, received.size() - 1})
+        QCOMPARE(char(text.at(offset)), received[offset]);
+    const QList<qsizetype> starts = lineStarts(received);
+    QCOMPARE(text.lineCount(), starts.size());
+    for (const qsizetype line : {qsizetype(0), qsizetype(1), starts.size() / 2, starts.size() - 1})
+        QCOMPARE(text.lineStart(line), starts[line]);
+}
+
+void ReceivedTextTest::shouldLeaveNoFileForOthersToSee()
+{
+    CacheFolder cache;
+    ReceivedText text;
+    text.append(QByteArray(40 << 20, 'x'));
+    QVERIFY(text.bytesOnFile() > 0);
+    QCOMPARE(cache.files(), QStringList());
+}
+
+void ReceivedTextTest::shouldEmptyTheOverflowFileWhenCleared()
+{
+    CacheFolder cache;
+    ReceivedText text;
+    text.append(QByteArray(40 << 20, 'x'));
+    QVERIFY(text.bytesOnFile() > 0);
+    text.clear();
+    QCOMPARE(text.bytesOnFile(), 0);
+    QCOMPARE(text.size(), 0);
+    QCOMPARE(text.lineCount(), 1);
+
+    const QByteArray again = randomBytes(40 << 20, 99);
+    appendInPieces(text, again, 1 << 20);
+    QVERIFY(text.bytesOnFile() > 0);
+    QVERIFY(text.bytes(0, again.size()) == again);
+}
+
+// A full disk, played by a file size limit: the bytes stay in memory, none
+// is lost, and the reason is given once.
+void ReceivedTextTest::shouldKeepReceivingInMemoryWhenTheFileCannotGrow()
+{
+    CacheFolder cache;
+    FileSizeLimit sizeLimit;
+    sizeLimit.set(512 * 1024);
+    ReceivedText text;
+    const QByteArray received = randomBytes(45 << 20, 3);
+    appendInPieces(text, received, 65536);
+    sizeLimit.restore();
+
+    QCOMPARE(text.bytesOnFile(), 0);
+    QVERIFY(text.bytes(0, received.size()) == received);
+    const QString reason = text.takeOverflowFailure();
+    QVERIFY2(reason.contains("příliš velký"), qPrintable(reason));
+    text.append(QByteArray(2 << 20, 'y'));
+    QCOMPARE(text.takeOverflowFailure(), QString());
+}
+
+// Lines of every length: short ones between index marks, ones longer than
+// the distance between marks, and empty ones.
+void ReceivedTextTest::shouldFindEveryLineThroughTheSparseIndex_data()
+{
+    QTest::addColumn<QList<int>>("lengths");
+    QTest::newRow("80 columns") << QList<int>(1000, 80);
+    QTest::newRow("empty lines") << QList<int>(300, 0);
+    QTest::newRow("long and short")
+        << QList<int>{5, 70'000, 3, 0, 200'000, 65'535, 65'536, 65'537, 1, 1, 2 << 20, 7};
+    QList<int> mixed;
+    for (int i = 0; i < 400; ++i)
+        mixed << (i % 37 == 0 ? 90'000 : i % 5);
+    QTest::newRow("mixed, across blocks") << mixed;
+}
+
+void ReceivedTextTest::shouldFindEveryLineThroughTheSparseIndex()
+{
+    QFETCH(QList<int>, lengths);
+
+    QByteArray received;
+    for (const int length : lengths)
+        received += QByteArray(length, 'a') + '\r';
+    received += "last";
+    ReceivedText text;
+    appendInPieces(text, received, 4093);
+
+    const QList<qsizetype> starts = lineStarts(received);
+    QCOMPARE(text.lineCount(), starts.size());
+    for (qsizetype line = 0; line < starts.size(); ++line) {
+        QCOMPARE(text.lineStart(line), starts[line]);
+        QCOMPARE(
+            text.lineEnd(line), line + 1 < starts.size() ? starts[line + 1] - 1 : received.size());
+        QCOMPARE(text.lineOf(starts[line]), line);
+        if (starts[line] > 0)
+            QCOMPARE(text.lineOf(starts[line] - 1), line - 1);
+    }
+    QCOMPARE(text.lineOf(received.size()), starts.size() - 1);
+}
+
+QTEST_MAIN(ReceivedTextTest)
+#include "tst_receivedtext.moc"
