@@ -142,7 +142,7 @@ struct Window {
     {
         control<QPlainTextEdit>(window, "Text4")->clear();
         QFile::remove("DATA.TXT");
-        control<QPushButton>(window, "Command10")->click();
+        saveRecord(window);
         QFile log("DATA.TXT");
         log.open(QIODevice::ReadOnly);
         return receiveSection(log.readAll());

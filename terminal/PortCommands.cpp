@@ -153,19 +153,24 @@ void Terminal::closePort(qint64 unsent)
     Text2->setText(Text1->text() + closedSuffix + notSent(unsent));
 }
 
-// Ends the program at once: the window is not closed, so the Unload steps
-// do not run a second time.
+// Ends the program once a save under way is on disk: the window is not
+// closed, so the Unload steps do not run a second time.
 void Terminal::quit()
 {
+    if (recordSave)
+        return afterSaves([this] { quit(); });
     line.DTR(0);
     line.RTS(0);
     line.CLOSECOM();
     QCoreApplication::exit(0);
 }
 
-// Outside the close event (after a wait) the window closes itself.
+// Once a save under way is on disk. Outside the close event (after a wait
+// for the output or the save) the window closes itself.
 void Terminal::unload()
 {
+    if (recordSave)
+        return afterSaves([this] { unload(); });
     line.DTR(0);
     line.RTS(0);
     line.CLOSECOM();

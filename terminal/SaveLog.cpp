@@ -16,9 +16,17 @@
 #include "serial/Reasons.h"
 #include "serial/Windows1250.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QTimer>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include <cerrno>
 #include <cstring>
@@ -130,7 +138,6 @@ QByteArray recordHead(QTime time, const QString &sendText)
         + lineBreak + sendText + lineBreak + QStringLiteral("ČTENÍ TEXT :") + lineBreak);
 }
 const QByteArray recordEnd = QByteArrayLiteral("\r\n\r\n");
-constexpr qsizetype writeBlock = 64 * 1024;
 
 struct SaveFailure {
     QString reason; // empty when the record is on disk
@@ -218,50 +225,6 @@ private:
     qint64 written = 0;
 };
 
-// Writes the received text as a record holds it, a block at a time, so the
-// save needs no copy of the box.
-int writeReceived(LogFile &file, const ReceivedText &received)
-{
-    QByteArray block;
-    block.reserve(writeBlock + 1);
-    int error = 0;
-    received.forEachPiece(0, received.size(), [&](const char *data, qsizetype size) {
-        while (size > 0 && error == 0) {
-            const qsizetype room = std::min(size, writeBlock - block.size());
-            const auto *carriageReturn
-                = static_cast<const char *>(memchr(data, '\r', size_t(room)));
-            const qsizetype span = carriageReturn ? carriageReturn - data + 1 : room;
-            block.append(data, span);
-            if (carriageReturn)
-                block.append('\n');
-            data += span;
-            size -= span;
-            if (block.size() >= writeBlock) {
-                error = file.write(block);
-                block.clear();
-            }
-        }
-    });
-    return error != 0 ? error : file.write(block);
-}
-
-SaveFailure appendToLog(QTime time, const QString &sendText, const ReceivedText &received)
-{
-    LogFile file;
-    if (!file.isOpen())
-        return {fileFailureReason(file.openError())};
-    int error = file.write(recordHead(time, sendText));
-    if (error == 0)
-        error = writeReceived(file, received);
-    if (error == 0)
-        error = file.write(recordEnd);
-    if (error == 0)
-        error = file.sync();
-    if (error == 0)
-        return {};
-    return {fileFailureReason(error), file.takeBack()};
-}
-
 QString failureMessage(const SaveFailure &failure)
 {
     QString message = QStringLiteral("Záznam nelze uložit do souboru %1: %2.")
@@ -274,9 +237,205 @@ QString failureMessage(const SaveFailure &failure)
 
 } // namespace
 
+// One record being written while the window goes on. The window reads the
+// received bytes a slice at a time (each CR as CR LF) and hands the pieces to
+// a thread that writes them, so neither a large box nor a slow disk holds
+// it; at most three pieces of 2 MiB are in hand at once. The record is all
+// or nothing: a failed write or sync takes back what this save wrote.
+class RecordSave : public QObject {
+public:
+    using Finished = std::function<void(const QString &failureMessage)>;
+
+    RecordSave(const QByteArray &head, const ReceivedText &received, qsizetype receivedEnd,
+        Finished finished, QObject *parent)
+        : QObject(parent)
+        , received(received)
+        , end(std::min(receivedEnd, received.size()))
+        , finished(std::move(finished))
+    {
+        if (!file.isOpen()) {
+            const SaveFailure failure{fileFailureReason(file.openError())};
+            QMetaObject::invokeMethod(
+                this, [this, failure] { finish(failure); }, Qt::QueuedConnection);
+            return;
+        }
+        pieces.push_back(head);
+        writer = std::thread([this] { writePieces(); });
+        feed();
+    }
+
+    // A save cut short (the window destroyed under it) leaves no part record.
+    ~RecordSave() override
+    {
+        if (!writer.joinable())
+            return;
+        {
+            const std::lock_guard lock(mutex);
+            abandoned = true;
+        }
+        wake.notify_one();
+        writer.join();
+        if (!done)
+            file.takeBack();
+    }
+
+private:
+    static constexpr qsizetype sliceBytes = 1 << 20;
+    static constexpr qsizetype piecesInHand = 2;
+    static constexpr int sliceMs = 20;
+
+    // On the window's thread: adds pieces while the writer has room, for at
+    // most sliceMs at a time.
+    void feed()
+    {
+        QElapsedTimer slice;
+        slice.start();
+        while (hasRoom() && !lastQueued && slice.elapsed() < sliceMs)
+            queue(nextPiece());
+        if (hasRoom() && !lastQueued)
+            QTimer::singleShot(0, this, [this] { feed(); });
+    }
+
+    QByteArray nextPiece()
+    {
+        if (next == end) {
+            lastQueued = true;
+            return recordEnd;
+        }
+        const qsizetype to = std::min(next + sliceBytes, end);
+        QByteArray piece;
+        piece.reserve(2 * (to - next));
+        received.forEachPiece(next, to, [&](const char *data, qsizetype size) {
+            for (const char *lineBreak; size > 0;) {
+                lineBreak = static_cast<const char *>(std::memchr(data, '\r', size_t(size)));
+                const qsizetype span = lineBreak ? lineBreak - data + 1 : size;
+                piece.append(data, span);
+                if (lineBreak)
+                    piece.append('\n');
+                data += span;
+                size -= span;
+            }
+        });
+        next = to;
+        return piece;
+    }
+
+    bool hasRoom()
+    {
+        const std::lock_guard lock(mutex);
+        return qsizetype(pieces.size()) < piecesInHand && error == 0;
+    }
+
+    void queue(QByteArray piece)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            pieces.push_back(std::move(piece));
+            allQueued = lastQueued;
+        }
+        wake.notify_one();
+    }
+
+    // On the writer's thread: writes pieces as they come, then syncs.
+    void writePieces()
+    {
+        for (;;) {
+            QByteArray piece;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return abandoned || !pieces.empty() || allQueued; });
+                if (abandoned)
+                    return;
+                if (pieces.empty())
+                    break;
+                piece = std::move(pieces.front());
+                pieces.pop_front();
+            }
+            QMetaObject::invokeMethod(
+                this, [this] { feed(); }, Qt::QueuedConnection);
+            if (const int failed = file.write(piece); failed != 0)
+                return report(failed);
+        }
+        report(file.sync());
+    }
+
+    void report(int failed)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            error = failed;
+        }
+        QMetaObject::invokeMethod(
+            this, [this] { written(); }, Qt::QueuedConnection);
+    }
+
+    // Back on the window's thread once the writer is done.
+    void written()
+    {
+        writer.join();
+        done = true;
+        finish(error == 0 ? SaveFailure{} : SaveFailure{fileFailureReason(error), file.takeBack()});
+    }
+
+    void finish(const SaveFailure &failure)
+    {
+        lastQueued = true; // no more feeding
+        finished(failure.reason.isEmpty() ? QString() : failureMessage(failure));
+    }
+
+    const ReceivedText &received;
+    const qsizetype end;
+    qsizetype next = 0;
+    bool lastQueued = false;
+    bool done = false;
+    Finished finished;
+    LogFile file;
+    std::thread writer;
+
+    std::mutex mutex; // guards what follows
+    std::condition_variable wake;
+    std::deque<QByteArray> pieces;
+    bool allQueued = false;
+    bool abandoned = false;
+    int error = 0;
+};
+
+// The record holds both boxes as they are at the click; it is written once
+// the saves and clears before it are done.
 void Terminal::Command10_Click()
 {
-    const SaveFailure failure = appendToLog(timeOfDay(), wholeText(Text4), Text5->received());
-    if (!failure.reason.isEmpty())
-        showMessageBox(this, QStringLiteral("Záznam neuložen"), failureMessage(failure));
+    const QByteArray head = recordHead(timeOfDay(), wholeText(Text4));
+    const qsizetype receivedEnd = Text5->received().size();
+    afterSaves([this, head, receivedEnd] { startSave(head, receivedEnd); });
+}
+
+void Terminal::afterSaves(const std::function<void()> &step)
+{
+    if (recordSave)
+        waitingForSave.push_back(step);
+    else
+        step();
+}
+
+// The operator sees a save under way by the busy cursor.
+void Terminal::startSave(const QByteArray &head, qsizetype receivedEnd)
+{
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    recordSave = new RecordSave(
+        head, Text5->received(), receivedEnd,
+        [this](const QString &failureMessage) { saveFinished(failureMessage); }, this);
+}
+
+void Terminal::saveFinished(const QString &failureMessage)
+{
+    recordSave->deleteLater();
+    recordSave = nullptr;
+    QApplication::restoreOverrideCursor();
+    if (!failureMessage.isEmpty())
+        showMessageBox(this, QStringLiteral("Záznam neuložen"), failureMessage);
+    while (!recordSave && !waitingForSave.empty()) {
+        const std::function<void()> step = std::move(waitingForSave.front());
+        waitingForSave.pop_front();
+        step();
+    }
 }

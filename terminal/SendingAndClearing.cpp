@@ -22,13 +22,16 @@ void Terminal::Command6_Click()
     Text4->clear();
 }
 
+// A save under way reads the receive box, so emptying it waits for the save.
 void Terminal::Command7_Click()
 {
-    Text5->clear();
+    afterSaves([this] { Text5->clear(); });
 }
 
 void Terminal::Command2_Click()
 {
-    Text4->clear();
-    Text5->clear();
+    afterSaves([this] {
+        Text4->clear();
+        Text5->clear();
+    });
 }

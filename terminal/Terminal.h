@@ -18,6 +18,7 @@
 #include <QTime>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 #include <variant>
 
@@ -26,6 +27,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QTimer;
 class ReceiveView;
+class RecordSave;
 class SerialLine;
 
 class Terminal : public QWidget {
@@ -86,6 +88,12 @@ private:
     void drainIntoReceiveBox();
     void showInputLines();
 
+    // Saves run while the window goes on; a save, a clear of the receive box
+    // or an exit asked for meanwhile waits for them, in order.
+    void afterSaves(const std::function<void()> &step);
+    void startSave(const QByteArray &head, qsizetype receivedEnd);
+    void saveFinished(const QString &failureMessage);
+
     // The send box's whole text, with its line breaks as CR LF.
     static QString wholeText(const QPlainTextEdit *box);
 
@@ -110,4 +118,7 @@ private:
     QElapsedTimer sinceProgress;
     bool handlingClose = false;
     bool unloaded = false;
+
+    RecordSave *recordSave = nullptr;
+    std::deque<std::function<void()>> waitingForSave;
 };

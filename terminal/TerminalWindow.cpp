@@ -10,6 +10,7 @@
 
 #include "serial/SerialLine.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -278,7 +279,11 @@ Terminal::Terminal(SerialLine &serialLine, QWidget *parent)
     Timer1->start();
 }
 
+// A save cut short takes back its part record as it goes (with the window's
+// children); its busy cursor goes now.
 Terminal::~Terminal()
 {
     line.portLost = nullptr;
+    if (recordSave)
+        QApplication::restoreOverrideCursor();
 }

@@ -224,10 +224,14 @@ void RealWindowTest::shouldOpenExchangeSaveAndCloseByMouseAndKeyboard()
 
     QTest::qWait(300); // a few polls, so the device's bytes are in the box
     click(4320, 1080); // "uložit zápis/čtení"
-    QFile log(directory.filePath("DATA.TXT"));
-    QTRY_VERIFY_WITH_TIMEOUT(log.exists(), 3000);
-    QVERIFY(log.open(QIODevice::ReadOnly));
-    const QByteArray record = log.readAll();
+    // The save goes on while the window answers; the record is whole once it
+    // ends with its empty line.
+    const auto logged = [this] {
+        QFile log(directory.filePath("DATA.TXT"));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(logged().endsWith("konec\r\n\r\n"), 5000);
+    const QByteArray record = logged();
     QVERIFY(record.contains("Z\xC1PIS TEXT :\r\nATZ\r\nAT&V\r\n"));
     QVERIFY(receiveSection(record) == asLogged(fromDevice));
 

@@ -8,6 +8,7 @@
 #include "terminal/ReceiveView.h"
 #include "terminal/Terminal.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -16,6 +17,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -40,7 +42,7 @@ public:
     }
     QString sendBox() const { return control<QPlainTextEdit>(window, "Text4")->toPlainText(); }
     QString receiveBox() const { return control<ReceiveView>(window, "Text5")->text(); }
-    void save() { control<QPushButton>(window, "Command10")->click(); }
+    void save() { saveRecord(window); }
     QByteArray logFile() const
     {
         QFile file(directory.filePath("DATA.TXT"));
@@ -74,6 +76,10 @@ private slots:
     void shouldAppendRecordsInOrder();
     void shouldWriteTheReceivedBytesAsTheyCame_data();
     void shouldWriteTheReceivedBytesAsTheyCame();
+    void shouldSaveTheBoxesAsTheyWereAtTheClick();
+    void shouldFinishTheSaveBeforeTheWindowGoes_data();
+    void shouldFinishTheSaveBeforeTheWindowGoes();
+    void shouldLeaveNoPartRecordWhenTheWindowGoesMidSave();
     void shouldKeepTheFileAndBoxesWhenSavingFails_data();
     void shouldKeepTheFileAndBoxesWhenSavingFails();
     void shouldRemoveOnlyAFileItCreated_data();
@@ -245,6 +251,89 @@ void SaveLogTest::shouldRemoveOnlyAFileItCreated()
     QFile created(throughLink ? target : saving.directory.filePath("DATA.TXT"));
     QVERIFY(created.open(QIODevice::ReadOnly));
     QCOMPARE(created.readAll(), emptyRecordAt140359);
+}
+
+// The save goes on while the window answers: the busy cursor shows it, the
+// record holds both boxes as they were at the click, and a clear and a second
+// save asked for meanwhile wait for it, in order.
+void SaveLogTest::shouldSaveTheBoxesAsTheyWereAtTheClick()
+{
+    SavingWindow saving;
+    const QByteArray received = randomBytes(20 << 20, 5).replace('\n', "");
+    saving.fill("first", received);
+    control<QPushButton>(saving.window, "Command10")->click();
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    QVERIFY(saving.logFile().size() < received.size()); // not written yet
+
+    control<ReceiveView>(saving.window, "Text5")->append("later");
+    control<QPlainTextEdit>(saving.window, "Text4")->setPlainText("second");
+    control<QPushButton>(saving.window, "Command7")->click(); // waits for the save
+    QCOMPARE(control<ReceiveView>(saving.window, "Text5")->received().size(), received.size() + 5);
+    control<QPushButton>(saving.window, "Command10")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::overrideCursor(), 20000);
+
+    const QByteArray log = saving.logFile();
+    const QByteArray firstHead
+        = "\xC8"
+          "AS Z\xC1PISU :14:03:59\r\nZ\xC1PIS TEXT :\r\nfirst\r\n\xC8TEN\xCD TEXT :\r\n";
+    const QByteArray second
+        = "\xC8"
+          "AS Z\xC1PISU :14:03:59\r\nZ\xC1PIS TEXT :\r\nsecond\r\n\xC8TEN\xCD TEXT :\r\n\r\n\r\n";
+    QVERIFY(log.startsWith(firstHead));
+    QVERIFY(log.endsWith(second));
+    QCOMPARE(log.size(), firstHead.size() + asLogged(received).size() + 4 + second.size());
+    QVERIFY(log.mid(firstHead.size(), asLogged(received).size()) == asLogged(received));
+    QCOMPARE(saving.receiveBox(), QString());
+    QCOMPARE(saving.messages, QStringList());
+}
+
+// Closing the window or quitting during a save waits for the record.
+void SaveLogTest::shouldFinishTheSaveBeforeTheWindowGoes_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("close box") << "close";
+    QTest::newRow("UKONČENÍ PROGRAMU") << "Command3";
+}
+
+void SaveLogTest::shouldFinishTheSaveBeforeTheWindowGoes()
+{
+    QFETCH(QString, how);
+
+    SavingWindow saving;
+    saving.window.show();
+    const QByteArray received(30 << 20, 'r');
+    saving.fill("", received);
+    control<QPushButton>(saving.window, "Command10")->click();
+    if (how == "close")
+        QVERIFY(!saving.window.close());
+    else
+        control<QPushButton>(saving.window, qPrintable(how))->click();
+    QVERIFY(saving.window.isVisible());
+    QVERIFY(!saving.line.calls.contains("CLOSECOM"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::overrideCursor(), 20000);
+    QTRY_VERIFY(saving.line.calls.contains("CLOSECOM"));
+    if (how == "close")
+        QVERIFY(!saving.window.isVisible());
+    QCOMPARE(receiveSection(saving.logFile()).size(), asLogged(received).size());
+}
+
+// A window destroyed under a save leaves no part of its record.
+void SaveLogTest::shouldLeaveNoPartRecordWhenTheWindowGoesMidSave()
+{
+    QTemporaryDir directory;
+    ScopedWorkingDirectory workingDirectory{directory.path()};
+    RecordedMessages messages;
+    FakeSerialLine line;
+    auto window = std::make_unique<Terminal>(line);
+    control<ReceiveView>(*window, "Text5")->append(QByteArray(40 << 20, 'r'));
+    control<QPushButton>(*window, "Command10")->click();
+    QTest::qWait(5); // a few pieces are written
+    QVERIFY(QApplication::overrideCursor());
+    window.reset();
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!QFile::exists(directory.filePath("DATA.TXT")));
 }
 
 QTEST_MAIN(SaveLogTest)

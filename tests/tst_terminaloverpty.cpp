@@ -73,7 +73,7 @@ void TerminalOverPtyTest::shouldKeepEveryReceivedByteAndSendTheSendBox()
         QByteArray("ATZ\r\n\xE8"
                    "au ?"));
 
-    control<QPushButton>(window, "Command10")->click();
+    saveRecord(window);
     QCOMPARE(messages.texts, QStringList());
     QFile log(directory.filePath("DATA.TXT"));
     QVERIFY(log.open(QIODevice::ReadOnly));

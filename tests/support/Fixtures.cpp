@@ -6,6 +6,7 @@
 #include "PtyPair.h"
 #include "terminal/Terminal.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -99,4 +100,10 @@ void FileSizeLimit::restore()
     ::getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = rlim_t(original);
     ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+void saveRecord(Terminal &window)
+{
+    control<QPushButton>(window, "Command10")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::overrideCursor(), 20000);
 }

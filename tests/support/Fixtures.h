@@ -58,6 +58,10 @@ template <class T> T *control(const QObject &window, const char *name)
 void openOnPty(
     Terminal &window, const PtyPair &pty, const QString &settings = QStringLiteral("9600"));
 
+// Presses "uložit zápis/čtení" and waits, as the operator would, until the
+// busy cursor says the save is over.
+void saveRecord(Terminal &window);
+
 // The 256 byte values in order.
 QByteArray everyByteValue();
 
