@@ -22,7 +22,9 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <atomic>
@@ -40,15 +42,20 @@ public:
     using QApplication::QApplication;
     bool notify(QObject *receiver, QEvent *event) override
     {
-        if (event->type() != QEvent::Timer || receiver->objectName() != u"Timer1")
+        const bool tick = event->type() == QEvent::Timer && receiver->objectName() == u"Timer1";
+        const bool receiveBoxPaint = event->type() == QEvent::Paint && receiver->parent()
+            && receiver->parent()->objectName() == u"Text5";
+        if (!tick && !receiveBoxPaint)
             return QApplication::notify(receiver, event);
         QElapsedTimer elapsed;
         elapsed.start();
         const bool handled = QApplication::notify(receiver, event);
-        longestTickMs = std::max(longestTickMs, elapsed.nsecsElapsed() / 1e6);
+        double &longest = tick ? longestTickMs : longestPaintMs;
+        longest = std::max(longest, elapsed.nsecsElapsed() / 1e6);
         return handled;
     }
     double longestTickMs = 0;
+    double longestPaintMs = 0;
 };
 
 TimedApplication *application = nullptr;
@@ -221,18 +228,16 @@ void save(qsizetype size)
     QCoreApplication::processEvents();
 
     StallProbe probe;
-    double seconds = 0;
-    long rise = 0;
-    QTimer::singleShot(20, [&] {
-        resetPeakResident();
-        const long before = residentBytes();
-        QElapsedTimer elapsed;
-        elapsed.start();
-        control<QPushButton>(terminal.window, "Command10")->click();
-        seconds = elapsed.nsecsElapsed() / 1e9;
-        rise = peakResidentBytes() - before;
-    });
     probe.settle();
+    resetPeakResident();
+    const long before = residentBytes();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    control<QPushButton>(terminal.window, "Command10")->click();
+    while (QApplication::overrideCursor())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double seconds = elapsed.nsecsElapsed() / 1e9;
+    const long rise = peakResidentBytes() - before;
     probe.settle();
     QFile log("DATA.TXT");
     log.open(QIODevice::ReadOnly);
@@ -244,14 +249,202 @@ void save(qsizetype size)
 
     QAccessibleTextInterface *text
         = QAccessible::queryAccessibleInterface(receiveBox)->textInterface();
-    QElapsedTimer elapsed;
-    elapsed.start();
+    QElapsedTimer asking;
+    asking.start();
     int start = 0, end = 0;
     const int rounds = 1000;
     for (int round = 0; round < rounds; ++round)
         text->textAtOffset(text->characterCount() - 40, QAccessible::LineBoundary, &start, &end);
     std::printf("| screen reader: the last line of that box | %.1f µs a question |\n",
-        elapsed.nsecsElapsed() / 1e3 / rounds);
+        asking.nsecsElapsed() / 1e3 / rounds);
+    std::fflush(stdout);
+}
+
+// A flood too large to hold: 80-column lines numbered in order, made as they
+// are written, so the same bytes can be made again to check the record.
+class NumberedLines {
+public:
+    explicit NumberedLines(qint64 size)
+        : total(size)
+    {
+    }
+    // The next piece of at most 1 MiB; empty at the end.
+    QByteArray next()
+    {
+        QByteArray piece;
+        piece.reserve(1 << 20);
+        while (piece.size() < (1 << 20) - 80 && made + piece.size() < total)
+            piece += QByteArray::number(line++).rightJustified(10, '0') + QByteArray(68, 'x')
+                + "\r\n";
+        piece.truncate(std::min<qint64>(piece.size(), total - made));
+        made += piece.size();
+        return piece;
+    }
+
+private:
+    qint64 total;
+    qint64 made = 0;
+    qint64 line = 0;
+};
+
+void writeNumberedLines(int descriptor, qint64 size)
+{
+    NumberedLines lines(size);
+    for (QByteArray piece = lines.next(); !piece.isEmpty(); piece = lines.next())
+        writeAll(descriptor, piece);
+}
+
+double bareReaderSeconds(qint64 size)
+{
+    PtyPair pty;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::thread writer([&] { writeNumberedLines(pty.deviceDescriptor(), size); });
+    qint64 read = 0;
+    static char buffer[65536];
+    while (read < size) {
+        const ssize_t n = ::read(pty.portDescriptor(), buffer, sizeof buffer);
+        if (n > 0)
+            read += n;
+    }
+    writer.join();
+    return elapsed.nsecsElapsed() / 1e9;
+}
+
+// Time to write and sync the same number of bytes in pieces of 1 MiB, the
+// plain way.
+double plainWriteSeconds(qint64 size)
+{
+    QFile file("plain.txt");
+    file.open(QIODevice::WriteOnly);
+    const QByteArray piece(1 << 20, 'p');
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (qint64 written = 0; written < size; written += piece.size())
+        file.write(piece.constData(), std::min<qint64>(piece.size(), size - written));
+    file.flush();
+    ::fsync(file.handle());
+    const double seconds = elapsed.nsecsElapsed() / 1e9;
+    file.remove();
+    return seconds;
+}
+
+// Whether the receive section of the one record in DATA.TXT is the numbered
+// lines, byte for byte, read and made again a piece at a time.
+bool recordHoldsNumberedLines(qint64 size)
+{
+    QFile log("DATA.TXT");
+    if (!log.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray heading = "\xC8TEN\xCD TEXT :\r\n";
+    const qint64 start = log.read(4096).indexOf(heading) + heading.size();
+    if (log.size() - start - 4 != size || !log.seek(start))
+        return false;
+    NumberedLines lines(size);
+    for (QByteArray piece = lines.next(); !piece.isEmpty(); piece = lines.next())
+        if (log.read(piece.size()) != piece)
+            return false;
+    return log.read(4) == "\r\n\r\n";
+}
+
+// Times one repaint of the receive box.
+double repaintMs(ReceiveView *box)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    box->viewport()->repaint();
+    return elapsed.nsecsElapsed() / 1e6;
+}
+
+// A gigabyte of lines as fast as the terminal takes them; then the view
+// scrolled to the middle, and the whole box saved.
+void gigabyte()
+{
+    const qint64 size = qint64(1) << 30;
+    const double bare = bareReaderSeconds(size);
+    Window terminal;
+    auto *box = control<ReceiveView>(terminal.window, "Text5");
+    terminal.window.show();
+    QCoreApplication::processEvents();
+    const long residentBefore = residentBytes();
+    StallProbe probe;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::thread writer([&] { writeNumberedLines(terminal.pty.deviceDescriptor(), size); });
+    while (terminal.line.handedOut < size && elapsed.elapsed() < 1'200'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double seconds = elapsed.nsecsElapsed() / 1e9;
+    writer.join();
+    probe.settle();
+    std::printf(
+        "| 1 GiB of 80-column lines | %.1f s, %.0f MiB/s | bare reader %.1f s | ratio %.1f | "
+        "longest stall %.0f ms | resident growth %.1f MiB (%.3f per byte) | overflow file "
+        "%.0f MiB |\n",
+        seconds, size / 1048576.0 / seconds, bare, seconds / bare, probe.longestGapMs,
+        (residentBytes() - residentBefore) / 1048576.0,
+        double(residentBytes() - residentBefore) / size, box->received().bytesOnFile() / 1048576.0);
+    std::fflush(stdout);
+
+    box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum() / 2);
+    std::printf("| scroll to the middle of that box | repaint %.1f ms |\n", repaintMs(box));
+    std::fflush(stdout);
+
+    terminal.line.CLOSECOM(); // nothing more arrives while saving
+    control<QPlainTextEdit>(terminal.window, "Text4")->clear();
+    QFile::remove("DATA.TXT");
+    const double plain = plainWriteSeconds(box->received().size() + box->received().lineCount());
+    StallProbe saveProbe;
+    saveProbe.settle();
+    resetPeakResident();
+    const long before = residentBytes();
+    QElapsedTimer saving;
+    saving.start();
+    control<QPushButton>(terminal.window, "Command10")->click();
+    while (QApplication::overrideCursor())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double saveSeconds = saving.nsecsElapsed() / 1e9;
+    const long rise = peakResidentBytes() - before;
+    saveProbe.settle();
+    std::printf("| save of that box | %.2f s | plain write loop %.2f s | ratio %.1f | peak memory "
+                "rise %.1f MiB | longest stall %.0f ms | %s |\n",
+        saveSeconds, plain, saveSeconds / plain, rise / 1048576.0, saveProbe.longestGapMs,
+        recordHoldsNumberedLines(size) ? "exact" : "DIFFERS");
+    std::fflush(stdout);
+}
+
+// One line of 256 MiB with no CR: the longest tick and paint while it grows,
+// then a repaint at its end and one at its start.
+void longLine()
+{
+    const qint64 size = qint64(256) << 20;
+    Window terminal;
+    auto *box = control<ReceiveView>(terminal.window, "Text5");
+    terminal.window.show();
+    QCoreApplication::processEvents();
+    application->longestTickMs = 0;
+    application->longestPaintMs = 0;
+    StallProbe probe;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::thread writer([&] {
+        const QByteArray piece(1 << 20, 'x');
+        for (qint64 written = 0; written < size; written += piece.size())
+            writeAll(terminal.pty.deviceDescriptor(), piece);
+    });
+    while (terminal.line.handedOut < size && elapsed.elapsed() < 600'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    writer.join();
+    probe.settle();
+    const double atEnd = repaintMs(box);
+    QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+    const double atStart = repaintMs(box);
+    QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+    const double backAtEnd = repaintMs(box);
+    std::printf("| one line of 256 MiB | %.1f s | longest tick %.0f ms | longest paint %.1f ms | "
+                "longest stall %.0f ms | repaint at its end %.1f ms, at its start %.1f ms, at its "
+                "end again %.1f ms |\n",
+        elapsed.nsecsElapsed() / 1e9, application->longestTickMs, application->longestPaintMs,
+        probe.longestGapMs, atEnd, atStart, backAtEnd);
     std::fflush(stdout);
 }
 
@@ -324,13 +517,18 @@ int main(int argc, char *argv[])
         send(1 << 20);
     else if (workload == "save")
         save(8 << 20);
+    else if (workload == "gigabyte")
+        gigabyte();
+    else if (workload == "long-line")
+        longLine();
     if (!workload.isEmpty())
         return 0;
 
     std::printf("| workload | size | terminal | bare reader | ratio | longest stall | longest tick "
                 "| memory per byte | box |\n|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
-    for (const char *each : {"lines", "line-feeds", "random", "", "idle", "", "send", "", "save"}) {
+    for (const char *each : {"lines", "line-feeds", "random", "", "idle", "", "send", "", "save",
+             "", "gigabyte", "", "long-line"}) {
         if (!*each) {
             std::printf("\n");
             std::fflush(stdout);

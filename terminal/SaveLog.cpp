@@ -240,7 +240,7 @@ QString failureMessage(const SaveFailure &failure)
 // One record being written while the window goes on. The window reads the
 // received bytes a slice at a time (each CR as CR LF) and hands the pieces to
 // a thread that writes them, so neither a large box nor a slow disk holds
-// it; at most three pieces of 2 MiB are in hand at once. The record is all
+// it; at most three pieces of 512 KiB are in hand at once. The record is all
 // or nothing: a failed write or sync takes back what this save wrote.
 class RecordSave : public QObject {
 public:
@@ -261,7 +261,11 @@ public:
         }
         pieces.push_back(head);
         writer = std::thread([this] { writePieces(); });
-        feed();
+        // A timer, not posted calls, so that the window's own timers and
+        // events take their turns between slices.
+        feeder.setInterval(0);
+        connect(&feeder, &QTimer::timeout, this, [this] { feed(); });
+        feeder.start();
     }
 
     // A save cut short (the window destroyed under it) leaves no part record.
@@ -280,20 +284,20 @@ public:
     }
 
 private:
-    static constexpr qsizetype sliceBytes = 1 << 20;
+    static constexpr qsizetype sliceBytes = 256 * 1024;
     static constexpr qsizetype piecesInHand = 2;
-    static constexpr int sliceMs = 20;
+    static constexpr int sliceMs = 10;
 
     // On the window's thread: adds pieces while the writer has room, for at
-    // most sliceMs at a time.
+    // most sliceMs at a time; the writer starts it again as it takes them.
     void feed()
     {
         QElapsedTimer slice;
         slice.start();
         while (hasRoom() && !lastQueued && slice.elapsed() < sliceMs)
             queue(nextPiece());
-        if (hasRoom() && !lastQueued)
-            QTimer::singleShot(0, this, [this] { feed(); });
+        if (!hasRoom() || lastQueued)
+            feeder.stop();
     }
 
     QByteArray nextPiece()
@@ -318,6 +322,13 @@ private:
         });
         next = to;
         return piece;
+    }
+
+    // The writer took a piece: there is room again.
+    void feedAgain()
+    {
+        if (!lastQueued && !feeder.isActive())
+            feeder.start();
     }
 
     bool hasRoom()
@@ -352,7 +363,7 @@ private:
                 pieces.pop_front();
             }
             QMetaObject::invokeMethod(
-                this, [this] { feed(); }, Qt::QueuedConnection);
+                this, [this] { feedAgain(); }, Qt::QueuedConnection);
             if (const int failed = file.write(piece); failed != 0)
                 return report(failed);
         }
@@ -380,6 +391,7 @@ private:
     void finish(const SaveFailure &failure)
     {
         lastQueued = true; // no more feeding
+        feeder.stop();
         finished(failure.reason.isEmpty() ? QString() : failureMessage(failure));
     }
 
@@ -390,6 +402,7 @@ private:
     bool done = false;
     Finished finished;
     LogFile file;
+    QTimer feeder;
     std::thread writer;
 
     std::mutex mutex; // guards what follows
