@@ -69,7 +69,9 @@ QtMessageHandler qtMessageHandler = nullptr;
 
 [[noreturn]] void exitForMissingDisplay()
 {
-    std::fputs("comterm: there is no display to show the window on (is DISPLAY set?)\n", stderr);
+    std::fputs("comterm: okno není kde ukázat, chybí grafický displej (je nastavena proměnná "
+               "DISPLAY?)\n",
+        stderr);
     std::_Exit(EXIT_FAILURE);
 }
 

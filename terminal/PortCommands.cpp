@@ -59,6 +59,12 @@ void Terminal::Command9_Click()
     whenSent(PortAction::Close);
 }
 
+void Terminal::openAtStart(const QString &mode)
+{
+    Text1->setText(mode);
+    Command8_Click();
+}
+
 // New parameters closes the port; the operator then edits the mode string
 // and opens again.
 void Terminal::Command1_Click()

@@ -37,6 +37,10 @@ public:
     explicit Terminal(SerialLine &line, QWidget *parent = nullptr);
     ~Terminal() override;
 
+    // Opens a port at start, as if its mode string had been typed into the
+    // box and "OTEVŘÍT COM" pressed.
+    void openAtStart(const QString &mode);
+
     // The clock that stamps saved records; tests set a fixed time.
     std::function<QTime()> timeOfDay = &QTime::currentTime;
 

@@ -3,6 +3,7 @@
 
 #include "Fixtures.h"
 #include "terminal/Application.h"
+#include "terminal/CommandLine.h"
 #include "terminal/MessageBox.h"
 
 #include <QLineEdit>
@@ -42,6 +43,8 @@ class ApplicationTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void shouldReadTheCommandLine_data();
+    void shouldReadTheCommandLine();
     void shouldEndAfterOneNumberedMessage_data();
     void shouldEndAfterOneNumberedMessage();
     void shouldShowQtsOwnTextsInCzech();
@@ -88,6 +91,44 @@ void ApplicationTest::shouldShowQtsOwnTextsInCzech()
     QVERIFY2(texts.contains(QStringLiteral("Vybrat vše")), qPrintable(texts.join(", ")));
     for (const char *english : {"Undo", "Redo", "Cut", "Copy", "Paste", "Delete", "Select All"})
         QVERIFY2(!texts.contains(QLatin1String(english)), english);
+}
+
+void ApplicationTest::shouldReadTheCommandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("answerStart"); // empty: the program starts
+
+    QTest::newRow("nothing: the menu entry") << QStringList() << "" << 0 << "";
+    QTest::newRow("a mode string")
+        << QStringList{"/dev/ttyUSB0:115200"} << "/dev/ttyUSB0:115200" << 0 << "";
+    QTest::newRow("COM1") << QStringList{"COM1:9600,N,8,1"} << "COM1:9600,N,8,1" << 0 << "";
+    QTest::newRow("--help") << QStringList{"--help"} << "" << 0 << "Použití: comterm [REŽIM]";
+    QTest::newRow("-h after a mode")
+        << QStringList{"COM2", "-h"} << "" << 0 << "Použití: comterm [REŽIM]";
+    QTest::newRow("--version") << QStringList{"--version"} << "" << 0 << "comterm 0.1";
+    QTest::newRow("an unknown option")
+        << QStringList{"--baud"} << "" << 2 << "comterm: neznámý argument „--baud“";
+    QTest::newRow("two mode strings")
+        << QStringList{"COM1", "COM2"} << "" << 2 << "comterm: neznámý argument „COM2“";
+}
+
+void ApplicationTest::shouldReadTheCommandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, mode);
+    QFETCH(int, exitCode);
+    QFETCH(QString, answerStart);
+
+    const CommandLine command = readCommandLine(arguments);
+    QCOMPARE(command.mode, mode);
+    QCOMPARE(command.exitCode, exitCode);
+    QVERIFY2(
+        answerStart.isEmpty() ? command.answer.isEmpty() : command.answer.startsWith(answerStart),
+        qPrintable(command.answer));
+    if (exitCode == 2)
+        QVERIFY(command.answer.contains("Použití: comterm [REŽIM]"));
 }
 
 int main(int argc, char *argv[])

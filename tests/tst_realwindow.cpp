@@ -115,9 +115,11 @@ private slots:
     void cleanupTestCase();
     void shouldOpenExchangeSaveAndCloseByMouseAndKeyboard();
     void shouldReadTheReceiveBoxToAScreenReaderAndOfferItsSelection();
+    void shouldAnswerHelpAndVersionWithoutADisplay_data();
+    void shouldAnswerHelpAndVersionWithoutADisplay();
 
 private:
-    void startTerminal();
+    void startTerminal(const QStringList &arguments = {});
     void openPort(const PtyPair &pty);
     void closeByTheCloseBox();
     void click(int left, int top);
@@ -160,7 +162,7 @@ int RealWindowTest::modemLines() const
     return ModemLinesFile(directory.filePath("lines")).bits();
 }
 
-void RealWindowTest::startTerminal()
+void RealWindowTest::startTerminal(const QStringList &arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "xcb");
@@ -170,7 +172,7 @@ void RealWindowTest::startTerminal()
     terminal.setProcessEnvironment(environment);
     terminal.setWorkingDirectory(directory.path());
     terminal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    terminal.start(COMTERM_PROGRAM);
+    terminal.start(COMTERM_PROGRAM, arguments);
     QVERIFY(terminal.waitForStarted());
     window = xdotool({"search", "--sync", "--onlyvisible", "--name", "Sériový terminál"});
     QVERIFY2(!window.contains("failed"), qPrintable(window));
@@ -254,11 +256,11 @@ void RealWindowTest::shouldReadTheReceiveBoxToAScreenReaderAndOfferItsSelection(
     PtyPair pty;
     QVERIFY(pty.isValid());
     ModemLinesFile(directory.filePath("lines")).set(0);
-    startTerminal();
+    // Started on the port by its mode string, as `comterm MODE` does.
+    startTerminal({pty.portPath() + ":115200,N,8,1"});
     ScreenReader reader;
     QVERIFY(reader.start(terminal.processId(), QStringLiteral("ČTENÍ TEXT")));
     QCOMPARE(reader.text(), QString());
-    openPort(pty);
 
     QByteArray fromDevice = "Dobr\xFD den\r\n\tAT\x1B[0m\r\n";
     fromDevice.append(randomBytes(8192, 7));
@@ -300,6 +302,38 @@ void RealWindowTest::shouldReadTheReceiveBoxToAScreenReaderAndOfferItsSelection(
     QCOMPARE(cleared[0]["start"].toInt(), 0);
     QCOMPARE(cleared[0]["length"].toInt(), int(expected.size()));
     closeByTheCloseBox();
+}
+
+// --help and --version answer without a window, so without a display too;
+// without one the program says in one Czech line that it needs it.
+void RealWindowTest::shouldAnswerHelpAndVersionWithoutADisplay_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Použití: comterm [REŽIM]\n";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "comterm 0.1\n";
+    QTest::newRow("a mode string")
+        << QStringList{"COM1:9600,N,8,1"} << 1 << "comterm: okno není kde ukázat";
+}
+
+void RealWindowTest::shouldAnswerHelpAndVersionWithoutADisplay()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+    program.setProcessEnvironment(environment);
+    program.start(COMTERM_PROGRAM, arguments);
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitCode(), exitCode);
+    const QString printed = QString::fromUtf8(
+        exitCode == 0 ? program.readAllStandardOutput() : program.readAllStandardError());
+    QVERIFY2(printed.startsWith(output), qPrintable(printed));
 }
 
 QTEST_MAIN(RealWindowTest)

@@ -1,0 +1,24 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// What the program is asked on its command line: comterm [MODE], or
+// --help or --version, which are answered without a window (and without a
+// display).
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+struct CommandLine {
+    QString mode; // open this port at start; empty: start as the menu entry does
+    QString answer; // printed instead of starting, when not empty
+    int exitCode = 0; // with the answer
+};
+
+// The arguments without the program's name and without Qt's own options.
+CommandLine readCommandLine(const QStringList &arguments);
+
+QStringList argumentsOf(int argc, char **argv); // without the program's name
+// Prints the answer, to standard output for --help and --version and to
+// standard error for a mistake, and gives the exit code.
+int answer(const CommandLine &command);
