@@ -75,6 +75,7 @@ public:
 
 private:
     void buildControls();
+    void addTooltipsAndShortcuts();
     void keep(const ControlMember &member, QWidget *widget);
     QWidget *kept(const ControlMember &member) const;
     // The port commands that end with the port closed, which throws away

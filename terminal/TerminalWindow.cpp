@@ -228,6 +228,7 @@ void Terminal::buildControls()
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &Terminal::Timer1_Timer);
     line.portLost = [this](qint64 unsent) { showPortLost(unsent); };
+    addTooltipsAndShortcuts();
 }
 
 // A control is of the kind the member the table gives it holds; a table

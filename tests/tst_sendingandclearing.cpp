@@ -6,10 +6,13 @@
 #include "terminal/ReceiveView.h"
 #include "terminal/Terminal.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -39,6 +42,9 @@ private slots:
     void shouldSendTheWholeSendBox();
     void shouldClearOnlyItsBoxes_data();
     void shouldClearOnlyItsBoxes();
+    void shouldSendAndSaveFromTheKeyboard();
+    void shouldExplainEachControlInCzech_data();
+    void shouldExplainEachControlInCzech();
 };
 
 void SendingAndClearingTest::shouldSendTheWholeSendBox_data()
@@ -121,6 +127,74 @@ void SendingAndClearingTest::shouldClearOnlyItsBoxes()
     QCOMPARE(control<QLineEdit>(window, "Text2")->text(), QStringLiteral("/dev/pts/9 : OTEVŘEN"));
     QVERIFY(control<QCheckBox>(window, "Check2")->isChecked());
     QVERIFY(control<QCheckBox>(window, "Check4")->isChecked());
+}
+
+// Ctrl+Enter in the send box sends it without adding a line; Ctrl+S saves.
+void SendingAndClearingTest::shouldSendAndSaveFromTheKeyboard()
+{
+    QTemporaryDir directory;
+    ScopedWorkingDirectory workingDirectory{directory.path()};
+    FakeSerialLine line;
+    Terminal window(line);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *sendBox = control<QPlainTextEdit>(window, "Text4");
+    sendBox->setFocus();
+    QTest::keyClicks(sendBox, "ATZ");
+    QTest::keyClick(sendBox, Qt::Key_Return);
+    QTest::keyClicks(sendBox, "ATI");
+    QTest::keyClick(sendBox, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(line.sent, QList<QByteArray>{"ATZ\r\nATI"});
+    QCOMPARE(sendBox->toPlainText(), QStringLiteral("ATZ\nATI"));
+    QTest::keyClick(sendBox, Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    QCOMPARE(line.sent.size(), 2);
+
+    QTest::keyClick(sendBox, Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY(!QApplication::overrideCursor());
+    QFile log(directory.filePath("DATA.TXT"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains("Z\xC1PIS TEXT :\r\nATZ\r\nATI\r\n"));
+}
+
+void SendingAndClearingTest::shouldExplainEachControlInCzech_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("mode string") << "Text1"
+                                 << "COM1:9600,N,8,1";
+    QTest::newRow("send box") << "Text4"
+                              << "Ctrl+Enter";
+    QTest::newRow("receive box") << "Text5"
+                                 << "Přijatý text";
+    QTest::newRow("send") << "Command4"
+                          << "Ctrl+Enter";
+    QTest::newRow("save") << "Command10"
+                          << "DATA.TXT (Ctrl+S)";
+    for (const char *button :
+        {"Command9", "Command8", "Command7", "Command6", "Command3", "Command2", "Command1"})
+        QTest::newRow(button) << button << "";
+    QTest::newRow("DTR") << "Check1"
+                         << "DTR";
+    QTest::newRow("RTS") << "Check2"
+                         << "RTS";
+    QTest::newRow("CTS") << "Check3"
+                         << "CTS";
+    QTest::newRow("DSR") << "Check4"
+                         << "DSR";
+    QTest::newRow("DCD") << "Check5"
+                         << "DCD";
+    QTest::newRow("RI") << "Check6"
+                        << "RI";
+}
+
+void SendingAndClearingTest::shouldExplainEachControlInCzech()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, says);
+    FakeSerialLine line;
+    Terminal window(line);
+    const QString tooltip = control<QWidget>(window, qPrintable(name))->toolTip();
+    QVERIFY2(tooltip.size() > 10 && tooltip.contains(says), qPrintable(tooltip));
 }
 
 QTEST_MAIN(SendingAndClearingTest)
