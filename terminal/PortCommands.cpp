@@ -147,6 +147,8 @@ void Terminal::carryOut(PortAction action, qint64 unsent)
 void Terminal::openPort(qint64 unsent)
 {
     const OpenOutcome outcome = line.OPENCOM(Windows1250::encode(Text1->text()));
+    if (outcome.opened)
+        rememberOpened(Text1->text());
     dropOutputLines();
     Text2->setText(Text1->text()
         + (outcome.opened ? openedSuffix : notOpenedSuffix + outcome.reason) + notSent(unsent));

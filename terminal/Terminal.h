@@ -14,6 +14,8 @@
 //   Timer1 polls the line every 100 ms for the whole life of the window
 #pragma once
 
+#include "serial/PortList.h"
+
 #include <QElapsedTimer>
 #include <QTime>
 #include <QWidget>
@@ -25,6 +27,7 @@
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QStandardItemModel;
 class QTimer;
 class ReceiveView;
 class RecordSave;
@@ -43,9 +46,12 @@ public:
 
     // The clock that stamps saved records; tests set a fixed time.
     std::function<QTime()> timeOfDay = &QTime::currentTime;
+    // The ports the mode string box offers; tests give their own.
+    std::function<QList<PortInfo>()> listPorts = &presentPorts;
 
 protected:
     void closeEvent(QCloseEvent *event) override; // the window's Unload
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     // Port commands
@@ -76,6 +82,10 @@ public:
 private:
     void buildControls();
     void addTooltipsAndShortcuts();
+    void setUpModeCompletion();
+    void fillModeChoices();
+    void rememberOpened(const QString &mode);
+    void walkHistory(int step);
     void keep(const ControlMember &member, QWidget *widget);
     QWidget *kept(const ControlMember &member) const;
     // The port commands that end with the port closed, which throws away
@@ -123,6 +133,11 @@ private:
     QElapsedTimer sinceProgress;
     bool handlingClose = false;
     bool unloaded = false;
+
+    QStandardItemModel *modeChoices = nullptr;
+    bool modeChoicesStale = true;
+    int historyPosition = -1; // in the remembered mode strings; -1: what was typed
+    QString typedBeforeHistory;
 
     RecordSave *recordSave = nullptr;
     std::deque<std::function<void()>> waitingForSave;

@@ -229,6 +229,7 @@ void Terminal::buildControls()
     connect(Timer1, &QTimer::timeout, this, &Terminal::Timer1_Timer);
     line.portLost = [this](qint64 unsent) { showPortLost(unsent); };
     addTooltipsAndShortcuts();
+    setUpModeCompletion();
 }
 
 // A control is of the kind the member the table gives it holds; a table

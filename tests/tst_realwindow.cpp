@@ -120,7 +120,6 @@ private slots:
 
 private:
     void startTerminal(const QStringList &arguments = {});
-    void openPort(const PtyPair &pty);
     void closeByTheCloseBox();
     void click(int left, int top);
     int modemLines() const;
@@ -169,6 +168,7 @@ void RealWindowTest::startTerminal(const QStringList &arguments)
     environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     environment.insert("LD_PRELOAD", MODEMLINES_SHIM);
     environment.insert("MODEM_LINES_FILE", directory.filePath("lines"));
+    environment.insert("XDG_CONFIG_HOME", directory.filePath("settings"));
     terminal.setProcessEnvironment(environment);
     terminal.setWorkingDirectory(directory.path());
     terminal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -178,16 +178,6 @@ void RealWindowTest::startTerminal(const QStringList &arguments)
     QVERIFY2(!window.contains("failed"), qPrintable(window));
     window = window.section('\n', 0, 0);
     QTest::qWait(300);
-}
-
-// The mode string: select what is there, type the pty's path over it, and
-// press "OTEVŘÍT COM".
-void RealWindowTest::openPort(const PtyPair &pty)
-{
-    click(2040, 480);
-    xdotool({"key", "--window", window, "ctrl+a"});
-    xdotool({"type", "--delay", "5", pty.portPath() + ":115200,N,8,1"});
-    click(5640, 1080);
 }
 
 // The window manager's close box, at the right end of the title bar.
@@ -206,8 +196,10 @@ void RealWindowTest::shouldOpenExchangeSaveAndCloseByMouseAndKeyboard()
     PtyPair pty;
     QVERIFY(pty.isValid());
     ModemLinesFile(directory.filePath("lines")).set(0);
-    startTerminal();
-    openPort(pty);
+    // Started on the pty by its mode string. Typing into the mode string box
+    // would list the machine's serial ports for completion, which a test
+    // must not do; the offscreen tests type into it with ports of their own.
+    startTerminal({pty.portPath() + ":115200,N,8,1"});
     click(1920, 1920); // DTR
     click(3000, 1920); // RTS
     QTRY_COMPARE_WITH_TIMEOUT(modemLines(), TIOCM_DTR | TIOCM_RTS, 3000);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -101,6 +102,15 @@ void FileSizeLimit::restore()
     limit.rlim_cur = rlim_t(original);
     ::setrlimit(RLIMIT_FSIZE, &limit);
 }
+
+namespace {
+
+// Every test process keeps its settings (the remembered mode strings) in a
+// folder of its own, so no test reads or changes the user's.
+const QTemporaryDir settingsFolder;
+const bool settingsMoved = qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsFolder.path()));
+
+} // namespace
 
 void saveRecord(Terminal &window)
 {

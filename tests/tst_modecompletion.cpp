@@ -1,0 +1,155 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "FakeSerialLine.h"
+#include "Fixtures.h"
+#include "terminal/Terminal.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+
+namespace {
+
+// A shown window whose mode string box lists ports of the test's own, and
+// counts how often it lists them.
+class CompletingWindow {
+public:
+    CompletingWindow()
+        : window(line)
+    {
+        window.listPorts = [this] {
+            ++listings;
+            return QList<PortInfo>{{"/dev/ttyUSB0", "FT232R USB UART", "FTDI"},
+                {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "ttyUSB0", ""},
+                {"/dev/ttyS0", "", ""}};
+        };
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+    }
+    QLineEdit *modeBox() const { return control<QLineEdit>(window, "Text1"); }
+    QStringList offered() const
+    {
+        QStringList rows;
+        const QAbstractItemModel *model = modeBox()->completer()->completionModel();
+        for (int row = 0; row < model->rowCount(); ++row)
+            rows << model->index(row, 0).data().toString();
+        return rows;
+    }
+    void open(const QString &mode)
+    {
+        modeBox()->setText(mode);
+        control<QPushButton>(window, "Command8")->click();
+    }
+
+    FakeSerialLine line;
+    Terminal window;
+    int listings = 0;
+};
+
+void forgetOpenedModes()
+{
+    QSettings(QStringLiteral("comterm"), QStringLiteral("comterm")).remove("openedModes");
+}
+
+} // namespace
+
+class ModeCompletionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { forgetOpenedModes(); }
+    void shouldOfferThePortsPresentOnceTypingStarts();
+    void shouldRememberTheModeStringsThatOpened();
+    void shouldWalkTheRememberedModeStringsWithUpAndDown();
+};
+
+void ModeCompletionTest::shouldOfferThePortsPresentOnceTypingStarts()
+{
+    CompletingWindow shown;
+    QLineEdit *box = shown.modeBox();
+    QCOMPARE(box->text(), QStringLiteral("COM1:9600,N,8,1"));
+    box->setFocus();
+    QTest::qWait(50);
+    QCOMPARE(shown.listings, 0); // not before the operator types
+
+    QTest::keyClick(box, Qt::Key_End);
+    QCOMPARE(shown.listings, 0);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, "usb");
+    QCOMPARE(shown.listings, 1);
+    QVERIFY(box->completer()->popup()->isVisible());
+    QCOMPARE(shown.offered(),
+        (QStringList{"/dev/ttyUSB0 – FT232R USB UART, FTDI",
+            "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 – ttyUSB0"}));
+
+    // Choosing one puts it in with the settings the box held.
+    QTest::keyClick(box->completer()->popup(), Qt::Key_Down);
+    QTest::keyClick(box->completer()->popup(), Qt::Key_Return);
+    QCOMPARE(box->text(), QStringLiteral("/dev/ttyUSB0:9600,N,8,1"));
+    QTest::keyClicks(box, "x");
+    QCOMPARE(shown.listings, 1);
+
+    // Coming back to the box lists them afresh.
+    control<QWidget>(shown.window, "Text4")->setFocus();
+    box->setFocus();
+    QTest::keyClicks(box, "y");
+    QCOMPARE(shown.listings, 2);
+}
+
+void ModeCompletionTest::shouldRememberTheModeStringsThatOpened()
+{
+    {
+        CompletingWindow shown;
+        for (int i = 0; i < 22; ++i)
+            shown.open(QStringLiteral("/dev/ttyUSB%1:115200").arg(i));
+        shown.open("/dev/ttyUSB5:115200"); // again: it moves to the front
+        shown.line.openOutcome = {false, "port nenalezen"};
+        shown.open("/dev/ttyACM0:9600"); // did not open: not remembered
+    }
+    const QStringList remembered = QSettings(QStringLiteral("comterm"), QStringLiteral("comterm"))
+                                       .value("openedModes")
+                                       .toStringList();
+    QCOMPARE(remembered.size(), 20);
+    QCOMPARE(remembered.first(), QStringLiteral("/dev/ttyUSB5:115200"));
+    QCOMPARE(remembered.at(1), QStringLiteral("/dev/ttyUSB21:115200"));
+    QCOMPARE(remembered.last(), QStringLiteral("/dev/ttyUSB2:115200"));
+    QVERIFY(!remembered.contains("/dev/ttyACM0:9600"));
+
+    // A new run offers them first, newest first, then the ports.
+    CompletingWindow restarted;
+    QLineEdit *box = restarted.modeBox();
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, "ttyusb2");
+    QCOMPARE(restarted.offered(),
+        (QStringList{"/dev/ttyUSB21:115200", "/dev/ttyUSB20:115200", "/dev/ttyUSB2:115200"}));
+}
+
+void ModeCompletionTest::shouldWalkTheRememberedModeStringsWithUpAndDown()
+{
+    {
+        CompletingWindow shown;
+        shown.open("COM3:19200,E,7,1");
+        shown.open("/dev/ttyACM0:921600");
+    }
+    CompletingWindow shown;
+    QLineEdit *box = shown.modeBox();
+    box->setFocus();
+    const auto press = [&](Qt::Key key) {
+        QTest::keyClick(box, key);
+        return box->text();
+    };
+    QCOMPARE(press(Qt::Key_Up), QStringLiteral("/dev/ttyACM0:921600"));
+    QCOMPARE(press(Qt::Key_Up), QStringLiteral("COM3:19200,E,7,1"));
+    QCOMPARE(press(Qt::Key_Up), QStringLiteral("COM3:19200,E,7,1"));
+    QCOMPARE(press(Qt::Key_Down), QStringLiteral("/dev/ttyACM0:921600"));
+    QCOMPARE(press(Qt::Key_Down), QStringLiteral("COM1:9600,N,8,1")); // what was there
+    QCOMPARE(shown.listings, 0); // walking is not typing
+}
+
+QTEST_MAIN(ModeCompletionTest)
+#include "tst_modecompletion.moc"
