@@ -29,3 +29,13 @@ QList<PortInfo> presentPorts()
     }
     return ports;
 }
+
+bool portIsPresent(const QString &portName)
+{
+#ifdef Q_OS_UNIX
+    return QFileInfo::exists(
+        portName.startsWith(u'/') ? portName : QStringLiteral("/dev/") + portName);
+#else
+    return !QSerialPortInfo(portName).isNull();
+#endif
+}

@@ -17,3 +17,7 @@ struct PortInfo {
 };
 
 QList<PortInfo> presentPorts();
+
+// Whether the port is there now, seen without opening it: on Unix its
+// device file (through any links) exists.
+bool portIsPresent(const QString &portName);

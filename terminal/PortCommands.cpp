@@ -15,14 +15,19 @@
 #include "Terminal.h"
 
 #include "MessageBox.h"
+#include "serial/ModeString.h"
+#include "serial/PortList.h"
 #include "serial/SerialLine.h"
 #include "serial/Windows1250.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QLocale>
+#include <QSettings>
+#include <QTimer>
 
 #include <utility>
 
@@ -32,6 +37,8 @@ const QString openedSuffix = QStringLiteral(" : OTEVŘEN");
 const QString closedSuffix = QStringLiteral(" : ZAVŘEN");
 const QString notOpenedSuffix = QStringLiteral(" : NEOTEVŘEN – ");
 const QString lostSuffix = QStringLiteral(" : ZAVŘEN – port odpojen");
+const QString reconnectedSuffix = QStringLiteral(" : OTEVŘEN – znovu připojen");
+const QString reconnectSetting = QStringLiteral("reconnect");
 const QString sendingSuffix = QStringLiteral(" : ODESÍLÁ SE – zbývá %1 B");
 
 constexpr qint64 stallLimitMs = 5000;
@@ -51,11 +58,13 @@ QString notSent(qint64 unsent)
 
 void Terminal::Command8_Click()
 {
+    reconnectWatch->stop();
     whenSent(PortAction::Open);
 }
 
 void Terminal::Command9_Click()
 {
+    reconnectWatch->stop();
     whenSent(PortAction::Close);
 }
 
@@ -69,6 +78,7 @@ void Terminal::openAtStart(const QString &mode)
 // and opens again.
 void Terminal::Command1_Click()
 {
+    reconnectWatch->stop();
     whenSent(PortAction::NewParameters);
 }
 
@@ -167,6 +177,7 @@ void Terminal::quit()
 {
     if (recordSave)
         return afterSaves([this] { quit(); });
+    reconnectWatch->stop();
     line.DTR(0);
     line.RTS(0);
     line.CLOSECOM();
@@ -179,6 +190,7 @@ void Terminal::unload()
 {
     if (recordSave)
         return afterSaves([this] { unload(); });
+    reconnectWatch->stop();
     line.DTR(0);
     line.RTS(0);
     line.CLOSECOM();
@@ -193,8 +205,50 @@ void Terminal::showPortLost(qint64 unsent)
 {
     if (waitingAction == PortAction::Close || waitingAction == PortAction::NewParameters)
         waitingAction = PortAction::None;
+    const LostPort lost{Text1->text(), Check1->isChecked(), Check2->isChecked()};
     dropOutputLines();
     Text2->setText(Text1->text() + lostSuffix + notSent(unsent));
+    if (reconnectAction->isChecked()) {
+        lostPort = lost;
+        reconnectWatch->start();
+    }
+}
+
+// A lost device is watched for, on by default and remembered: the status
+// line's context menu turns it off.
+void Terminal::setUpReconnect()
+{
+    reconnectWatch = new QTimer(this);
+    reconnectWatch->setInterval(1000);
+    connect(reconnectWatch, &QTimer::timeout, this, &Terminal::lookForLostPort);
+    reconnectAction = new QAction(QStringLiteral("Znovu připojit po odpojení"), this);
+    reconnectAction->setCheckable(true);
+    reconnectAction->setChecked(QSettings(QStringLiteral("comterm"), QStringLiteral("comterm"))
+                                    .value(reconnectSetting, true)
+                                    .toBool());
+    connect(reconnectAction, &QAction::toggled, this, [this](bool on) {
+        QSettings(QStringLiteral("comterm"), QStringLiteral("comterm"))
+            .setValue(reconnectSetting, on);
+        if (!on)
+            reconnectWatch->stop();
+    });
+    Text2->addAction(reconnectAction);
+}
+
+// Once a second after the device went away: when its path is there again
+// (nothing is opened to find out), it is opened with the same mode string
+// and DTR and RTS as the operator had them. A device that is back but not
+// ready yet is tried again at the next look.
+void Terminal::lookForLostPort()
+{
+    if (!portIsPresent(parseModeString(lostPort.mode).settings.portName))
+        return;
+    if (!line.OPENCOM(Windows1250::encode(lostPort.mode)).opened)
+        return;
+    reconnectWatch->stop();
+    Check1->setChecked(lostPort.dtr);
+    Check2->setChecked(lostPort.rts);
+    Text2->setText(lostPort.mode + reconnectedSuffix);
 }
 
 // Unmarking a marked box runs its Click, which repeats the call with 0.

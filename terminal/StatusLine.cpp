@@ -3,9 +3,13 @@
 
 #include "StatusLine.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+
+#include <memory>
 
 namespace {
 
@@ -71,4 +75,14 @@ void StatusLine::paintEvent(QPaintEvent *event)
     contents = contents.marginsRemoved(textMargins()).adjusted(2, 0, -2, 0);
     painter.setPen(palette().color(QPalette::Text));
     painter.drawText(contents, Qt::AlignLeft | Qt::AlignVCenter, shown);
+}
+
+void StatusLine::contextMenuEvent(QContextMenuEvent *event)
+{
+    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    if (!actions().isEmpty()) {
+        menu->addSeparator();
+        menu->addActions(actions());
+    }
+    menu->exec(event->globalPos());
 }

@@ -25,6 +25,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Qt's own menu for a line box, then the actions added to the box.
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     int textWidth() const;

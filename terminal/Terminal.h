@@ -24,6 +24,7 @@
 #include <functional>
 #include <variant>
 
+class QAction;
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -86,6 +87,8 @@ private:
     void fillModeChoices();
     void rememberOpened(const QString &mode);
     void walkHistory(int step);
+    void setUpReconnect();
+    void lookForLostPort();
     void keep(const ControlMember &member, QWidget *widget);
     QWidget *kept(const ControlMember &member) const;
     // The port commands that end with the port closed, which throws away
@@ -133,6 +136,16 @@ private:
     QElapsedTimer sinceProgress;
     bool handlingClose = false;
     bool unloaded = false;
+
+    // A device that went away, watched for until it is back.
+    struct LostPort {
+        QString mode;
+        bool dtr = false;
+        bool rts = false;
+    };
+    LostPort lostPort;
+    QTimer *reconnectWatch = nullptr;
+    QAction *reconnectAction = nullptr;
 
     QStandardItemModel *modeChoices = nullptr;
     bool modeChoicesStale = true;

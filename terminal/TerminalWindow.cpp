@@ -230,6 +230,7 @@ void Terminal::buildControls()
     line.portLost = [this](qint64 unsent) { showPortLost(unsent); };
     addTooltipsAndShortcuts();
     setUpModeCompletion();
+    setUpReconnect();
 }
 
 // A control is of the kind the member the table gives it holds; a table

@@ -9,6 +9,7 @@
 #include "terminal/ReceiveView.h"
 #include "terminal/Terminal.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -30,6 +31,9 @@ private slots:
     void shouldSendEverythingBeforeClosing_data();
     void shouldSendEverythingBeforeClosing();
     void shouldSayHowMuchWasNotSentWhenTheDeviceStalls();
+    void shouldReconnectWhenTheDeviceComesBack();
+    void shouldNotReconnectWhenClosedOrTurnedOff_data();
+    void shouldNotReconnectWhenClosedOrTurnedOff();
 };
 
 namespace {
@@ -209,6 +213,105 @@ void TerminalOverPtyTest::shouldSayHowMuchWasNotSentWhenTheDeviceStalls()
     const qint64 count = notSent.captured(1).remove(QChar(0xA0)).toLongLong();
     const QByteArray arrived = pty.readAsDevice(text.size(), 1000);
     QCOMPARE(arrived.size() + count, text.size());
+}
+
+namespace {
+
+// A device known by a link, as by a stable name under /dev/serial/by-id: it
+// goes away (the link with it) and comes back as another pty.
+class LinkedDevice {
+public:
+    LinkedDevice() { plugIn(); }
+    void plugIn()
+    {
+        pty = std::make_unique<PtyPair>();
+        QVERIFY(QFile::link(pty->portPath(), path));
+    }
+    void pullOut()
+    {
+        pty->hangUp();
+        QFile::remove(path);
+    }
+    QTemporaryDir folder;
+    const QString path = folder.filePath("usb-adapter");
+    std::unique_ptr<PtyPair> pty;
+};
+
+QAction *reconnectChoice(Terminal &window)
+{
+    const QList<QAction *> actions = control<QLineEdit>(window, "Text2")->actions();
+    for (QAction *action : actions)
+        if (action->text() == QStringLiteral("Znovu připojit po odpojení"))
+            return action;
+    return nullptr;
+}
+
+} // namespace
+
+void TerminalOverPtyTest::shouldReconnectWhenTheDeviceComesBack()
+{
+    LinkedDevice device;
+    SerialPortLine line;
+    Terminal window(line);
+    auto *status = control<QLineEdit>(window, "Text2");
+    const QString mode = device.path + ":115200";
+    control<QLineEdit>(window, "Text1")->setText(mode);
+    control<QPushButton>(window, "Command8")->click();
+    QCOMPARE(status->text(), mode + " : OTEVŘEN");
+    control<QCheckBox>(window, "Check1")->click();
+    control<QCheckBox>(window, "Check2")->click();
+
+    device.pullOut();
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), mode + " : ZAVŘEN – port odpojen", 3000);
+    QTest::qWait(1500); // nothing there yet
+    QCOMPARE(status->text(), mode + " : ZAVŘEN – port odpojen");
+
+    device.plugIn();
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), mode + " : OTEVŘEN – znovu připojen", 3000);
+    QVERIFY(control<QCheckBox>(window, "Check1")->isChecked());
+    QVERIFY(control<QCheckBox>(window, "Check2")->isChecked());
+    device.pty->writeAsDevice("zp\xECt\r\n"); // in Windows-1250
+    QTRY_COMPARE_WITH_TIMEOUT(
+        control<ReceiveView>(window, "Text5")->text(), QStringLiteral("zpět\r\n"), 3000);
+}
+
+void TerminalOverPtyTest::shouldNotReconnectWhenClosedOrTurnedOff_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("ZAVŘÍT COM") << "Command9";
+    QTest::newRow("NOVÉ PARAMETRY COM") << "Command1";
+    QTest::newRow("turned off in the menu") << "menu";
+}
+
+void TerminalOverPtyTest::shouldNotReconnectWhenClosedOrTurnedOff()
+{
+    QFETCH(QString, how);
+
+    LinkedDevice device;
+    {
+        SerialPortLine line;
+        Terminal window(line);
+        QVERIFY(reconnectChoice(window) && reconnectChoice(window)->isChecked());
+        auto *status = control<QLineEdit>(window, "Text2");
+        const QString mode = device.path + ":9600";
+        control<QLineEdit>(window, "Text1")->setText(mode);
+        control<QPushButton>(window, "Command8")->click();
+        device.pullOut();
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), mode + " : ZAVŘEN – port odpojen", 3000);
+        if (how == "menu")
+            reconnectChoice(window)->setChecked(false);
+        else
+            control<QPushButton>(window, qPrintable(how))->click();
+        const QString before = status->text();
+        device.plugIn();
+        QTest::qWait(2500);
+        QCOMPARE(status->text(), before);
+    }
+    // The choice is remembered for the next run, and put back.
+    SerialPortLine line;
+    Terminal window(line);
+    QCOMPARE(reconnectChoice(window)->isChecked(), how != "menu");
+    reconnectChoice(window)->setChecked(true);
 }
 
 QTEST_MAIN(TerminalOverPtyTest)
