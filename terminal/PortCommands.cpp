@@ -26,7 +26,6 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QLocale>
-#include <QSettings>
 #include <QTimer>
 
 #include <utility>
@@ -38,7 +37,6 @@ const QString closedSuffix = QStringLiteral(" : ZAVŘEN");
 const QString notOpenedSuffix = QStringLiteral(" : NEOTEVŘEN – ");
 const QString lostSuffix = QStringLiteral(" : ZAVŘEN – port odpojen");
 const QString reconnectedSuffix = QStringLiteral(" : OTEVŘEN – znovu připojen");
-const QString reconnectSetting = QStringLiteral("reconnect");
 const QString sendingSuffix = QStringLiteral(" : ODESÍLÁ SE – zbývá %1 B");
 
 constexpr qint64 stallLimitMs = 5000;
@@ -221,14 +219,9 @@ void Terminal::setUpReconnect()
     reconnectWatch = new QTimer(this);
     reconnectWatch->setInterval(1000);
     connect(reconnectWatch, &QTimer::timeout, this, &Terminal::lookForLostPort);
-    reconnectAction = new QAction(QStringLiteral("Znovu připojit po odpojení"), this);
-    reconnectAction->setCheckable(true);
-    reconnectAction->setChecked(QSettings(QStringLiteral("comterm"), QStringLiteral("comterm"))
-                                    .value(reconnectSetting, true)
-                                    .toBool());
-    connect(reconnectAction, &QAction::toggled, this, [this](bool on) {
-        QSettings(QStringLiteral("comterm"), QStringLiteral("comterm"))
-            .setValue(reconnectSetting, on);
+    reconnectAction = rememberedChoice(
+        QStringLiteral("Znovu připojit po odpojení"), QStringLiteral("reconnect"), true);
+    connect(reconnectAction, &QAction::toggled, reconnectWatch, [this](bool on) {
         if (!on)
             reconnectWatch->stop();
     });

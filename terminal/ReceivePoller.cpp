@@ -12,11 +12,15 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 
+#include <QAction>
+
 #include <array>
+#include <utility>
 
 namespace {
 
 constexpr qint16 lineFeed = 10;
+constexpr qint16 carriageReturn = 13;
 
 // A device may talk faster than the window can show; what a tick leaves
 // waits in the line for the next one, and the window keeps answering.
@@ -49,8 +53,8 @@ void Terminal::drainIntoReceiveBox()
             throw FatalError(5,
                 QStringLiteral("přijatá hodnota %1 není bajt, nelze ji zobrazit jako znak")
                     .arg(ReceivedCode));
-        if (ReceivedCode > -1 && ReceivedCode != lineFeed) {
-            block[size++] = char(ReceivedCode);
+        if (ReceivedCode > -1 && keepsReceived(ReceivedCode)) {
+            block[size++] = char(ReceivedCode == lineFeed ? carriageReturn : ReceivedCode);
             if (size == qsizetype(block.size())) {
                 Text5->append(QByteArray::fromRawData(block.data(), size));
                 size = 0;
@@ -60,6 +64,23 @@ void Terminal::drainIntoReceiveBox()
             break;
     } while (ReceivedCode != -1);
     Text5->append(QByteArray::fromRawData(block.data(), size));
+}
+
+// Whether a received byte goes into the box: all but LF. With "Nový řádek
+// i po LF" an LF is a line break too, unless it follows a CR (also one at
+// the end of the last poll), so CR LF still makes one.
+bool Terminal::keepsReceived(qint16 code)
+{
+    const bool afterCarriageReturn = std::exchange(lastWasCarriageReturn, code == carriageReturn);
+    return code != lineFeed || (lineFeedBreaksLine->isChecked() && !afterCarriageReturn);
+}
+
+// The receive box's own choice, in its context menu and remembered.
+void Terminal::setUpReceiveChoices()
+{
+    lineFeedBreaksLine = rememberedChoice(
+        QStringLiteral("Nový řádek i po LF"), QStringLiteral("lineFeedBreaksLine"), false);
+    Text5->addAction(lineFeedBreaksLine);
 }
 
 // Only exactly 1 marks a lamp.

@@ -737,5 +737,9 @@ void ReceiveView::contextMenuEvent(QContextMenuEvent *event)
     QAction *copyAction = menu.addAction(QStringLiteral("Kopírovat"), this, &ReceiveView::copy);
     copyAction->setEnabled(selectionAnchor != selectionCursor);
     menu.addAction(QStringLiteral("Vybrat vše"), this, &ReceiveView::selectAll);
+    if (!actions().isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(actions());
+    }
     menu.exec(event->globalPos());
 }

@@ -89,6 +89,9 @@ private:
     void walkHistory(int step);
     void setUpReconnect();
     void lookForLostPort();
+    void setUpReceiveChoices();
+    bool keepsReceived(qint16 code);
+    QAction *rememberedChoice(const QString &text, const QString &key, bool byDefault);
     void keep(const ControlMember &member, QWidget *widget);
     QWidget *kept(const ControlMember &member) const;
     // The port commands that end with the port closed, which throws away
@@ -146,6 +149,9 @@ private:
     LostPort lostPort;
     QTimer *reconnectWatch = nullptr;
     QAction *reconnectAction = nullptr;
+
+    QAction *lineFeedBreaksLine = nullptr;
+    bool lastWasCarriageReturn = false;
 
     QStandardItemModel *modeChoices = nullptr;
     bool modeChoicesStale = true;

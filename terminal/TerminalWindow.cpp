@@ -10,6 +10,7 @@
 
 #include "serial/SerialLine.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -17,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTimer>
@@ -231,6 +233,21 @@ void Terminal::buildControls()
     addTooltipsAndShortcuts();
     setUpModeCompletion();
     setUpReconnect();
+    setUpReceiveChoices();
+}
+
+// A checkable menu item whose state is kept between runs.
+QAction *Terminal::rememberedChoice(const QString &text, const QString &key, bool byDefault)
+{
+    auto *choice = new QAction(text, this);
+    choice->setCheckable(true);
+    choice->setChecked(QSettings(QStringLiteral("comterm"), QStringLiteral("comterm"))
+                           .value(key, byDefault)
+                           .toBool());
+    connect(choice, &QAction::toggled, this, [key](bool on) {
+        QSettings(QStringLiteral("comterm"), QStringLiteral("comterm")).setValue(key, on);
+    });
+    return choice;
 }
 
 // A control is of the kind the member the table gives it holds; a table

@@ -7,6 +7,7 @@
 #include "terminal/ReceiveView.h"
 #include "terminal/Terminal.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -52,6 +53,8 @@ private slots:
     void shouldMarkALampOnlyForOne();
     void shouldEndATickUnderAnEndlessFloodAndLoseNothing();
     void shouldFollowTheEndUnlessScrolledAway();
+    void shouldBreakLinesAtLineFeedsWhenChosen_data();
+    void shouldBreakLinesAtLineFeedsWhenChosen();
 };
 
 void ReceivePollerTest::shouldDrainIntoTheReceiveBox_data()
@@ -185,6 +188,55 @@ void ReceivePollerTest::shouldFollowTheEndUnlessScrolledAway()
     scrollBar->setValue(10);
     receiveLines(20);
     QCOMPARE(scrollBar->value(), 10);
+}
+
+// "Nový řádek i po LF" in the receive box's menu: an LF alone breaks the
+// line, CR LF still once, also when a poll ends between the two.
+void ReceivePollerTest::shouldBreakLinesAtLineFeedsWhenChosen_data()
+{
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<QList<QList<qint16>>>("polls");
+    QTest::addColumn<QString>("box");
+
+    const QList<QList<qint16>> lineFeedsOnly{{65, 10, 66, 10}, {67}};
+    const QList<QList<qint16>> splitPair{{65, 13}, {10, 66}};
+    QTest::newRow("off: LF alone is dropped") << false << lineFeedsOnly << "ABC";
+    QTest::newRow("on: LF alone breaks") << true << lineFeedsOnly << "A\r\nB\r\nC";
+    QTest::newRow("on: CR LF once") << true << QList<QList<qint16>>{{65, 13, 10, 66}} << "A\r\nB";
+    QTest::newRow("on: CR, poll, LF once") << true << splitPair << "A\r\nB";
+    QTest::newRow("off: CR, poll, LF once") << false << splitPair << "A\r\nB";
+    QTest::newRow("on: LF CR twice")
+        << true << QList<QList<qint16>>{{65, 10, 13, 66}} << "A\r\n\r\nB";
+}
+
+void ReceivePollerTest::shouldBreakLinesAtLineFeedsWhenChosen()
+{
+    QFETCH(bool, chosen);
+    QFETCH(QList<QList<qint16>>, polls);
+    QFETCH(QString, box);
+
+    FakeSerialLine line;
+    QString remembered;
+    {
+        Terminal window(line);
+        QAction *choice = nullptr;
+        for (QAction *action : control<ReceiveView>(window, "Text5")->actions())
+            if (action->text() == QStringLiteral("Nový řádek i po LF"))
+                choice = action;
+        QVERIFY(choice);
+        QVERIFY(!choice->isChecked()); // off unless chosen
+        choice->setChecked(chosen);
+        for (const QList<qint16> &poll : polls) {
+            line.received = poll;
+            tick(window);
+        }
+        QCOMPARE(receiveBox(window), box);
+    }
+    Terminal again(line); // remembered, then put back
+    for (QAction *action : control<ReceiveView>(again, "Text5")->actions()) {
+        QCOMPARE(action->isChecked(), chosen);
+        action->setChecked(false);
+    }
 }
 
 QTEST_MAIN(ReceivePollerTest)
