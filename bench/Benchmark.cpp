@@ -9,6 +9,7 @@
 #include "LogRecord.h"
 #include "PtyPair.h"
 #include "serial/SerialPortLine.h"
+#include "terminal/FindField.h"
 #include "terminal/ReceiveView.h"
 #include "terminal/Terminal.h"
 
@@ -387,6 +388,22 @@ void gigabyte()
 
     box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum() / 2);
     std::printf("| scroll to the middle of that box | repaint %.1f ms |\n", repaintMs(box));
+    std::fflush(stdout);
+
+    // Finding a word that is not there: every place is looked at.
+    auto *find = box->findChild<FindField *>();
+    find->setText(QStringLiteral("nikde"));
+    StallProbe findProbe;
+    findProbe.settle();
+    QElapsedTimer finding;
+    finding.start();
+    find->find(true);
+    while (find->searching())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double findSeconds = finding.nsecsElapsed() / 1e9;
+    findProbe.settle();
+    std::printf("| find a word not in that box | %.2f s | longest stall %.0f ms |\n", findSeconds,
+        findProbe.longestGapMs);
     std::fflush(stdout);
 
     terminal.line.CLOSECOM(); // nothing more arrives while saving

@@ -3,6 +3,7 @@
 
 #include "ReceiveView.h"
 
+#include "FindField.h"
 #include "MessageBox.h"
 #include "ReceiveViewAccessible.h"
 #include "serial/Windows1250.h"
@@ -77,6 +78,7 @@ ReceiveView::ReceiveView(QWidget *parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    findField = new FindField(this);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (!settingSideways)
             sidewaysPixels = qint64(value) * sidewaysScale;
@@ -653,7 +655,11 @@ void ReceiveView::keyPressEvent(QKeyEvent *event)
 {
     if (moveCaret(event))
         return;
-    if (event->matches(QKeySequence::Copy))
+    if (event->matches(QKeySequence::Find))
+        findField->open();
+    else if (event->matches(QKeySequence::FindNext) || event->matches(QKeySequence::FindPrevious))
+        findField->find(event->matches(QKeySequence::FindNext));
+    else if (event->matches(QKeySequence::Copy))
         copy();
     else if (event->matches(QKeySequence::SelectAll))
         selectAll();

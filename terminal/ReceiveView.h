@@ -15,8 +15,8 @@
 // select, double-click for a word and triple-click for a line, a drag that
 // scrolls past the edges, select-all and copy, the selection offered as the
 // X11 primary selection, tab stops, and the palette's colours. It follows the
-// end as text arrives unless scrolled away. Screen readers read it through
-// its accessible text (ReceiveViewAccessible).
+// end as text arrives unless scrolled away. Ctrl+F finds in it (FindField).
+// Screen readers read it through its accessible text (ReceiveViewAccessible).
 #pragma once
 
 #include "ReceivedText.h"
@@ -29,6 +29,8 @@
 #include <array>
 #include <utility>
 #include <vector>
+
+class FindField;
 
 class ReceiveView : public QAbstractScrollArea {
     Q_OBJECT
@@ -154,4 +156,6 @@ private:
     QPoint doubleClickPosition;
 
     qsizetype unannounced = -1; // where text not yet told to screen readers starts
+
+    FindField *findField = nullptr;
 };

@@ -27,7 +27,7 @@ const Tooltip tooltips[] = {
         "Při psaní nabídne přítomné porty a dříve otevřené řetězce; šipky nahoru a dolů "
         "procházejí dříve otevřené."},
     {"Text4", "Text k odeslání; Ctrl+Enter jej odešle"},
-    {"Text5", "Přijatý text; Ctrl+A vybere vše, Ctrl+C kopíruje"},
+    {"Text5", "Přijatý text; Ctrl+F hledá, Ctrl+A vybere vše, Ctrl+C kopíruje"},
     {"Command4", "Odeslat text z pole ZÁPIS TEXT (Ctrl+Enter)"},
     {"Command10", "Připsat čas a obě pole do souboru DATA.TXT (Ctrl+S)"},
     {"Command9", "Zavřít sériový port"},

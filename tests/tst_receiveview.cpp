@@ -3,14 +3,17 @@
 
 #include "Fixtures.h"
 #include "serial/Windows1250.h"
+#include "terminal/FindField.h"
 #include "terminal/ReceiveView.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
 
 #include <tuple>
 
@@ -71,6 +74,9 @@ private slots:
     void shouldPlaceCharactersFarAlongALongLine();
     void shouldScrollSidewaysPastWhatAnIntHolds();
     void shouldTellOnceWhenTheOverflowFileCannotGrow();
+    void shouldFindWhatArrived_data();
+    void shouldFindWhatArrived();
+    void shouldSearchALargeBoxInSlices();
 };
 
 void ReceiveViewTest::shouldKeepEveryByteAsText()
@@ -600,6 +606,103 @@ void ReceiveViewTest::shouldTellOnceWhenTheOverflowFileCannotGrow()
     QCOMPARE(messages.texts.size(), 1);
     QVERIFY2(messages.texts[0].contains("příliš velký"), qPrintable(messages.texts[0]));
     QVERIFY(shown.view.received().bytes(0, received.size()) == received);
+}
+
+namespace {
+
+FindField *openFind(ShownView &shown)
+{
+    shown.view.setFocus();
+    QTest::keyClick(&shown.view, Qt::Key_F, Qt::ControlModifier);
+    auto *field = shown.view.findChild<FindField *>("FindField");
+    return field && field->isVisible() ? field : nullptr;
+}
+
+bool showsNotFound(const FindField *field)
+{
+    const auto *label = field->findChild<QLabel *>();
+    return label && label->isVisible() && label->text() == QStringLiteral("nenalezeno");
+}
+
+} // namespace
+
+// Ctrl+F, a word, and Enter or F3 find the next match and Shift+F3 the one
+// before, round the end, whatever the case, Czech letters too.
+void ReceiveViewTest::shouldFindWhatArrived_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("sought");
+    QTest::addColumn<QList<int>>("keys"); // Enter, F3 or -F3 (Shift+F3)
+    QTest::addColumn<QList<int>>("found"); // where each press selects; -1: not found
+
+    const QByteArray okText = "AT OK\rok\rOk";
+    QTest::newRow("Enter, round the end")
+        << okText << "ok" << QList<int>{Qt::Key_Return, Qt::Key_F3, Qt::Key_Return, Qt::Key_Return}
+        << QList<int>{3, 6, 9, 3};
+    QTest::newRow("Shift+F3 goes back")
+        << okText << "OK" << QList<int>{Qt::Key_Return, -Qt::Key_F3, -Qt::Key_F3}
+        << QList<int>{3, 9, 6};
+    QTest::newRow("Czech capitals") << QByteArray("P\xD8\xCDJEM: \xC8TEN\xCD") << "čtení"
+                                    << QList<int>{Qt::Key_Return} << QList<int>{8};
+    QTest::newRow("Czech small letters")
+        << QByteArray("\xC8TEN\xCD TEXT") << "ČTENÍ" << QList<int>{Qt::Key_Return} << QList<int>{0};
+    QTest::newRow("not there") << okText << "ERROR" << QList<int>{Qt::Key_Return} << QList<int>{-1};
+    QTest::newRow("longer than the text")
+        << QByteArray("ok") << "okay" << QList<int>{Qt::Key_F3} << QList<int>{-1};
+}
+
+void ReceiveViewTest::shouldFindWhatArrived()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, sought);
+    QFETCH(QList<int>, keys);
+    QFETCH(QList<int>, found);
+
+    ShownView shown;
+    QVERIFY(QTest::qWaitForWindowActive(&shown.view));
+    shown.view.append(text);
+    shown.view.select(0, 0);
+    FindField *field = openFind(shown);
+    QVERIFY(field);
+    field->insert(sought); // Qt Test types only ASCII
+    for (int i = 0; i < keys.size(); ++i) {
+        QTest::keyClick(
+            field, Qt::Key(std::abs(keys[i])), keys[i] < 0 ? Qt::ShiftModifier : Qt::NoModifier);
+        QTRY_VERIFY(!field->searching());
+        if (found[i] < 0) {
+            QVERIFY(showsNotFound(field));
+            QCOMPARE(shown.view.anchor(), shown.view.caret());
+        } else {
+            QVERIFY(!showsNotFound(field));
+            QCOMPARE(shown.view.anchor(), found[i]);
+            QCOMPARE(shown.view.selectedText().toLower(), sought.toLower());
+        }
+    }
+    QTest::keyClick(field, Qt::Key_Escape);
+    QVERIFY(!field->isVisible());
+    QVERIFY(shown.view.hasFocus());
+}
+
+// A search through tens of megabytes goes on in slices: the window answers
+// meanwhile, and the match at the far end is found.
+void ReceiveViewTest::shouldSearchALargeBoxInSlices()
+{
+    ShownView shown;
+    QVERIFY(QTest::qWaitForWindowActive(&shown.view));
+    shown.view.append(QByteArray(40 << 20, 'x') + "\rkonec NAJDI");
+    shown.view.select(0, 0);
+    FindField *field = openFind(shown);
+    QVERIFY(field);
+    QTest::keyClicks(field, "najdi");
+    bool answered = false;
+    QTimer::singleShot(0, [&] { answered = field->searching(); });
+    QTest::keyClick(field, Qt::Key_Return);
+    QVERIFY(field->searching());
+    QTRY_VERIFY_WITH_TIMEOUT(!field->searching(), 20000);
+    QVERIFY(answered);
+    QCOMPARE(shown.view.selectedText(), QStringLiteral("NAJDI"));
+    QVERIFY(shown.viewport()->rect().contains(
+        shown.view.characterRect(shown.view.caret() - 1).center()));
 }
 
 QTEST_MAIN(ReceiveViewTest)
