@@ -214,6 +214,31 @@ void resetPeakResident()
         clearRefs.write("5");
 }
 
+// Presses "uložit zápis/čtení" and waits for the busy cursor to go: how long
+// that took, how far the peak resident memory rose above what the process
+// held, and the longest stall meanwhile.
+struct SaveFigures {
+    double seconds;
+    long peakRise;
+    double longestStallMs;
+};
+SaveFigures measureSave(Terminal &window)
+{
+    StallProbe probe;
+    probe.settle();
+    resetPeakResident();
+    const long before = residentBytes();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    control<QPushButton>(window, "Command10")->click();
+    while (QApplication::overrideCursor())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double seconds = elapsed.nsecsElapsed() / 1e9;
+    const long rise = peakResidentBytes() - before;
+    probe.settle();
+    return {seconds, rise, probe.longestGapMs};
+}
+
 // Saves a full receive box to DATA.TXT: how long the window is held, how far
 // the peak memory rises above what the process held before, and whether the
 // record holds the box byte for byte. Then what a screen reader's question
@@ -228,24 +253,13 @@ void save(qsizetype size)
     QFile::remove("DATA.TXT");
     QCoreApplication::processEvents();
 
-    StallProbe probe;
-    probe.settle();
-    resetPeakResident();
-    const long before = residentBytes();
-    QElapsedTimer elapsed;
-    elapsed.start();
-    control<QPushButton>(terminal.window, "Command10")->click();
-    while (QApplication::overrideCursor())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const double seconds = elapsed.nsecsElapsed() / 1e9;
-    const long rise = peakResidentBytes() - before;
-    probe.settle();
+    const SaveFigures figures = measureSave(terminal.window);
     QFile log("DATA.TXT");
     log.open(QIODevice::ReadOnly);
     const bool exact = receiveSection(log.readAll()) == asLogged(workload);
     std::printf("| save of a %.1f MiB receive box | %.3f s | peak memory rise %.2f MiB | longest "
                 "stall %.0f ms | %s |\n",
-        size / 1048576.0, seconds, rise / 1048576.0, probe.longestGapMs,
+        size / 1048576.0, figures.seconds, figures.peakRise / 1048576.0, figures.longestStallMs,
         exact ? "exact" : "DIFFERS");
 
     QAccessibleTextInterface *text
@@ -410,22 +424,11 @@ void gigabyte()
     control<QPlainTextEdit>(terminal.window, "Text4")->clear();
     QFile::remove("DATA.TXT");
     const double plain = plainWriteSeconds(box->received().size() + box->received().lineCount());
-    StallProbe saveProbe;
-    saveProbe.settle();
-    resetPeakResident();
-    const long before = residentBytes();
-    QElapsedTimer saving;
-    saving.start();
-    control<QPushButton>(terminal.window, "Command10")->click();
-    while (QApplication::overrideCursor())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const double saveSeconds = saving.nsecsElapsed() / 1e9;
-    const long rise = peakResidentBytes() - before;
-    saveProbe.settle();
+    const SaveFigures figures = measureSave(terminal.window);
     std::printf("| save of that box | %.2f s | plain write loop %.2f s | ratio %.1f | peak memory "
                 "rise %.1f MiB | longest stall %.0f ms | %s |\n",
-        saveSeconds, plain, saveSeconds / plain, rise / 1048576.0, saveProbe.longestGapMs,
-        recordHoldsNumberedLines(size) ? "exact" : "DIFFERS");
+        figures.seconds, plain, figures.seconds / plain, figures.peakRise / 1048576.0,
+        figures.longestStallMs, recordHoldsNumberedLines(size) ? "exact" : "DIFFERS");
     std::fflush(stdout);
 }
 
