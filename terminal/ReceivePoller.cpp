@@ -6,6 +6,7 @@
 #include "Terminal.h"
 
 #include "Application.h"
+#include "HexView.h"
 #include "ReceiveView.h"
 #include "serial/SerialLine.h"
 
@@ -75,12 +76,33 @@ bool Terminal::keepsReceived(qint16 code)
     return code != lineFeed || (lineFeedBreaksLine->isChecked() && !afterCarriageReturn);
 }
 
-// The receive box's own choice, in its context menu and remembered.
+// The receive box's own choices, in its context menu and remembered.
 void Terminal::setUpReceiveChoices()
 {
     lineFeedBreaksLine = rememberedChoice(
         QStringLiteral("Nový řádek i po LF"), QStringLiteral("lineFeedBreaksLine"), false);
-    Text5->addAction(lineFeedBreaksLine);
+
+    // The hex dump takes the box's place, over the same received bytes.
+    hexView = new HexView(Text5, this);
+    hexView->setObjectName(QStringLiteral("HexView"));
+    hexView->setGeometry(Text5->geometry());
+    hexView->setFont(Text5->font());
+    hexView->setToolTip(QStringLiteral("Přijaté bajty šestnáctkově; Ctrl+C kopíruje řádky výběru"));
+    connect(Text5, &ReceiveView::changed, hexView, &HexView::received);
+    QAction *hex = rememberedChoice(QStringLiteral("Šestnáctkově"), QStringLiteral("hex"), false);
+    Text5->addActions({lineFeedBreaksLine, hex});
+    hexView->addActions({lineFeedBreaksLine, hex});
+    const auto showHex = [this](bool on) {
+        QWidget *shown = on ? static_cast<QWidget *>(hexView) : Text5;
+        QWidget *hidden = on ? static_cast<QWidget *>(Text5) : hexView;
+        const bool hadFocus = hidden->hasFocus();
+        hidden->hide();
+        shown->show();
+        if (hadFocus)
+            shown->setFocus();
+    };
+    connect(hex, &QAction::toggled, this, showHex);
+    showHex(hex->isChecked());
 }
 
 // Only exactly 1 marks a lamp.

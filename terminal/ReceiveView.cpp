@@ -99,6 +99,7 @@ void ReceiveView::append(const QByteArray &bytes)
     if (following)
         showEnd();
     viewport()->update();
+    emit changed();
 
     // Screen readers hear of what a tick appended once, when it is over.
     if (QAccessible::isActive() && unannounced < 0) {
@@ -175,6 +176,7 @@ void ReceiveView::clear()
     select(0, 0);
     updateScrollBars();
     viewport()->update();
+    emit changed();
 
     // Like Qt's own text boxes, tell how much went, in blanks, rather than
     // keep a copy of it.

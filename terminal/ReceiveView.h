@@ -61,6 +61,9 @@ public:
     qsizetype offsetAt(QPoint position) const;
     void ensureVisible(qsizetype offset);
 
+signals:
+    void changed(); // text was appended, or the box cleared
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

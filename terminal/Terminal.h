@@ -24,6 +24,7 @@
 #include <functional>
 #include <variant>
 
+class HexView;
 class QAction;
 class QCheckBox;
 class QLineEdit;
@@ -151,6 +152,7 @@ private:
     QAction *reconnectAction = nullptr;
 
     QAction *lineFeedBreaksLine = nullptr;
+    HexView *hexView = nullptr;
     bool lastWasCarriageReturn = false;
 
     QStandardItemModel *modeChoices = nullptr;

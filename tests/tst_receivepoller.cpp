@@ -234,6 +234,8 @@ void ReceivePollerTest::shouldBreakLinesAtLineFeedsWhenChosen()
     }
     Terminal again(line); // remembered, then put back
     for (QAction *action : control<ReceiveView>(again, "Text5")->actions()) {
+        if (action->text() != QStringLiteral("Nový řádek i po LF"))
+            continue;
         QCOMPARE(action->isChecked(), chosen);
         action->setChecked(false);
     }

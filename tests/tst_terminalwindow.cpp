@@ -136,8 +136,12 @@ void TerminalWindowTest::shouldKeepEveryControlInPlaceOnResize()
     QMap<QString, QRect> before;
     for (const QWidget *control : window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         before.insert(control->objectName(), control->geometry());
-    QCOMPARE(before.size(), 23);
+    // The 23 controls of the design, and the hex dump that takes the receive
+    // box's place only when chosen.
+    QCOMPARE(before.size(), 24);
     QCOMPARE(before.value("Text5"), QRect(8, 320, 513, 153));
+    QCOMPARE(before.value("HexView"), before.value("Text5"));
+    QVERIFY(!control<QWidget>(window, "HexView")->isVisible());
 
     for (const QSize size : {QSize(900, 700), QSize(200, 150)}) {
         window.resize(size);

@@ -1,0 +1,143 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "FakeSerialLine.h"
+#include "Fixtures.h"
+#include "terminal/HexView.h"
+#include "terminal/ReceiveView.h"
+#include "terminal/Terminal.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QTest>
+
+namespace {
+
+QByteArray firstBytes(int count)
+{
+    QByteArray bytes;
+    for (int byte = 0; byte < count; ++byte)
+        bytes.append(char(byte));
+    return bytes;
+}
+
+QAction *hexChoice(Terminal &window)
+{
+    for (QAction *action : control<ReceiveView>(window, "Text5")->actions())
+        if (action->text() == QStringLiteral("Šestnáctkově"))
+            return action;
+    return nullptr;
+}
+
+} // namespace
+
+class HexViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void shouldShowRowsOfSixteenBytes();
+    void shouldSwitchBackAndForthWithoutLosingAByte();
+    void shouldCopyTheRowsAsShown();
+    void shouldReadTheRowsToAScreenReader();
+};
+
+void HexViewTest::shouldShowRowsOfSixteenBytes()
+{
+    ReceiveView box;
+    HexView hex(&box);
+    QCOMPARE(hex.rowCount(), 1);
+    box.append(firstBytes(40));
+    QCOMPARE(hex.rowCount(), 3);
+    QCOMPARE(hex.row(0),
+        QStringLiteral("0000000000  00 01 02 03 04 05 06 07  08 09 0A 0B 0C 0D 0E 0F  "
+                       "\u2400\u2401\u2402\u2403\u2404\u2405\u2406\u2407"
+                       "\u2408\u2409\u240A\u240B\u240C\u240D\u240E\u240F"));
+    QCOMPARE(hex.row(2),
+        QStringLiteral("0000000020  20 21 22 23 24 25 26 27") + QString(27, u' ')
+            + QStringLiteral(" !\"#$%&'") + QString(8, u' '));
+    QCOMPARE(hex.row(2).size(), HexView::rowLength);
+    box.append("\xE8\x9A");
+    QCOMPARE(hex.row(2).mid(62, 10), QStringLiteral(" !\"#$%&'čš"));
+}
+
+// Bytes that arrive while the dump shows are there when the text shows
+// again, in order; the choice is remembered for the next run.
+void HexViewTest::shouldSwitchBackAndForthWithoutLosingAByte()
+{
+    FakeSerialLine line;
+    {
+        Terminal window(line);
+        window.show();
+        auto *box = control<ReceiveView>(window, "Text5");
+        auto *hex = qobject_cast<HexView *>(control<QWidget>(window, "HexView"));
+        QVERIFY(hex);
+        line.received = {65, 66, 13, 10};
+        QVERIFY(QMetaObject::invokeMethod(&window, "Timer1_Timer"));
+        QVERIFY(hexChoice(window));
+        hexChoice(window)->setChecked(true);
+        QVERIFY(hex->isVisible() && !box->isVisible());
+        line.received = {67, 68, 232};
+        QVERIFY(QMetaObject::invokeMethod(&window, "Timer1_Timer"));
+        QCOMPARE(hex->row(0).left(29), QStringLiteral("0000000000  41 42 0D 43 44 E8"));
+        hexChoice(window)->setChecked(false);
+        QVERIFY(box->isVisible() && !hex->isVisible());
+        QCOMPARE(box->text(), QStringLiteral("AB\r\nCDč"));
+        hexChoice(window)->setChecked(true);
+    }
+    Terminal again(line);
+    again.show();
+    QVERIFY(control<QWidget>(again, "HexView")->isVisible());
+    hexChoice(again)->setChecked(false);
+}
+
+void HexViewTest::shouldCopyTheRowsAsShown()
+{
+    ReceiveView box;
+    HexView hex(&box);
+    box.append(firstBytes(50));
+    hex.resize(513, 153);
+    hex.show();
+    QTest::keyClick(&hex, Qt::Key_Right);
+    QTest::keyClick(&hex, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(std::pair(hex.anchor(), hex.caret()), std::pair(qsizetype(1), qsizetype(17)));
+    QTest::keyClick(&hex, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), hex.rows(0, 2));
+    QTest::keyClick(&hex, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(hex.caret(), 50);
+    QTest::keyClick(&hex, Qt::Key_Home);
+    QCOMPARE(hex.caret(), 48);
+
+    // A click on a byte's hex digits or on its character puts the caret there.
+    QTest::keyClick(&hex, Qt::Key_Home, Qt::ControlModifier);
+    const QRect fifth = hex.byteRect(5);
+    QTest::mouseClick(hex.viewport(), Qt::LeftButton, {}, fifth.center());
+    QCOMPARE(hex.caret(), 5);
+    QCOMPARE(HexView::byteInRow(62 + 9), 9);
+}
+
+void HexViewTest::shouldReadTheRowsToAScreenReader()
+{
+    ReceiveView box;
+    HexView hex(&box);
+    box.append(firstBytes(20));
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&hex);
+    QVERIFY(accessible && accessible->textInterface());
+    QAccessibleTextInterface *text = accessible->textInterface();
+    QCOMPARE(text->characterCount(), 2 * 79);
+    QCOMPARE(text->text(0, 158), hex.rows(0, 2));
+    int start = 0, end = 0;
+    QCOMPARE(text->textAtOffset(100, QAccessible::LineBoundary, &start, &end), hex.row(1) + "\n");
+    QCOMPARE(std::pair(start, end), std::pair(79, 158));
+    QCOMPARE(text->textAtOffset(13, QAccessible::WordBoundary, &start, &end), QStringLiteral("00"));
+    QCOMPARE(
+        text->textAfterOffset(13, QAccessible::WordBoundary, &start, &end), QStringLiteral(" "));
+    hex.select(17, 17);
+    QCOMPARE(text->cursorPosition(), 79 + 12 + 3);
+    text->setSelection(0, HexView::hexColumn(2), HexView::hexColumn(5));
+    QCOMPARE(std::pair(hex.anchor(), hex.caret()), std::pair(qsizetype(2), qsizetype(5)));
+}
+
+QTEST_MAIN(HexViewTest)
+#include "tst_hexview.moc"
