@@ -9,9 +9,10 @@ events it sends.
 
 finds the object named NAME in the program with process id PID and then
 answers one command per line on standard input with one JSON line:
-"text" gives {"text": ...}; "events" gives the text-changed events seen
-since the last "events", as [{"kind": "insert"|"delete", "start": n,
-"length": n, "text": ...}]. It says {"ready": true} once it listens."""
+"text" gives {"text": ...}; "selection" gives {"start": n, "end": n} of
+its first selection; "events" gives the text-changed events seen since the
+last "events", as [{"kind": "insert"|"delete", "start": n, "length": n,
+"text": ...}]. It says {"ready": true} once it listens."""
 
 import json
 import sys
@@ -80,6 +81,12 @@ def main():
         if command == "text":
             count = Atspi.Text.get_character_count(box)
             print(json.dumps({"text": Atspi.Text.get_text(box, 0, count)}), flush=True)
+        elif command == "selection":
+            if Atspi.Text.get_n_selections(box) > 0:
+                selected = Atspi.Text.get_selection(box, 0)
+                print(json.dumps({"start": selected.start_offset, "end": selected.end_offset}), flush=True)
+            else:
+                print(json.dumps({"start": -1, "end": -1}), flush=True)
         elif command == "events":
             print(json.dumps(events), flush=True)
             events.clear()

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 #include <sys/ioctl.h>
 
 namespace {
@@ -73,6 +75,11 @@ public:
         return reader.waitForStarted() && answer().toObject().value("ready").toBool();
     }
     QString text() { return ask("text").toObject().value("text").toString(); }
+    QPair<int, int> selection()
+    {
+        const QJsonObject selected = ask("selection").toObject();
+        return {selected.value("start").toInt(), selected.value("end").toInt()};
+    }
     QJsonArray events() { return ask("events").toArray(); }
     ~ScreenReader()
     {
@@ -115,6 +122,8 @@ private slots:
     void cleanupTestCase();
     void shouldOpenExchangeSaveAndCloseByMouseAndKeyboard();
     void shouldReadTheReceiveBoxToAScreenReaderAndOfferItsSelection();
+    void shouldReconnectFindAndTakeShortcuts();
+    void shouldShowHexAndBreakAtLineFeedsFromTheMenu();
     void shouldAnswerHelpAndVersionWithoutADisplay_data();
     void shouldAnswerHelpAndVersionWithoutADisplay();
 
@@ -293,6 +302,101 @@ void RealWindowTest::shouldReadTheReceiveBoxToAScreenReaderAndOfferItsSelection(
     QCOMPARE(cleared[0]["kind"].toString(), QStringLiteral("delete"));
     QCOMPARE(cleared[0]["start"].toInt(), 0);
     QCOMPARE(cleared[0]["length"].toInt(), int(expected.size()));
+    closeByTheCloseBox();
+}
+
+// A device known by a link, as by a stable name: the window started on it
+// sends with Ctrl+Enter, finds with Ctrl+F, saves with Ctrl+S, and when the
+// device goes away and comes back (as another pty behind the same link),
+// opens it again by itself.
+void RealWindowTest::shouldReconnectFindAndTakeShortcuts()
+{
+    QTemporaryDir links;
+    const QString link = links.filePath("usb-adapter");
+    auto pty = std::make_unique<PtyPair>();
+    QVERIFY(QFile::link(pty->portPath(), link));
+    ModemLinesFile(directory.filePath("lines")).set(0);
+    QFile::remove(directory.filePath("DATA.TXT"));
+    const QString mode = link + ":115200";
+    startTerminal({mode});
+    ScreenReader status, received;
+    QVERIFY(status.start(terminal.processId(), QStringLiteral("sériový port \"com\"")));
+    QVERIFY(received.start(terminal.processId(), QStringLiteral("ČTENÍ TEXT")));
+    QTRY_COMPARE_WITH_TIMEOUT(status.text(), mode + " : OTEVŘEN", 5000);
+
+    pty->writeAsDevice("prvn\xED\r\nhledan\xE9 slovo\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(received.text(), QStringLiteral("první\nhledané slovo\n"), 5000);
+
+    click(2000, 3500); // the send box
+    xdotool({"type", "--delay", "5", "AT"});
+    xdotool({"key", "ctrl+Return"});
+    QCOMPARE(pty->readAsDevice(2), QByteArray("AT"));
+
+    click(2000, 5500); // the receive box
+    xdotool({"key", "ctrl+f"});
+    xdotool({"type", "--delay", "5", "HLEDAN"});
+    xdotool({"key", "Return"});
+    QTRY_COMPARE_WITH_TIMEOUT(received.selection(), (QPair<int, int>(6, 12)), 3000);
+    xdotool({"key", "Escape"});
+
+    xdotool({"key", "ctrl+s"});
+    const auto logged = [this] {
+        QFile log(directory.filePath("DATA.TXT"));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(logged().endsWith("slovo\r\n\r\n\r\n"), 5000);
+    QVERIFY(logged().contains("Z\xC1PIS TEXT :\r\nAT\r\n"));
+
+    pty->hangUp();
+    QFile::remove(link);
+    QTRY_COMPARE_WITH_TIMEOUT(status.text(), mode + " : ZAVŘEN – port odpojen", 5000);
+    pty = std::make_unique<PtyPair>();
+    QVERIFY(QFile::link(pty->portPath(), link));
+    QTRY_COMPARE_WITH_TIMEOUT(status.text(), mode + " : OTEVŘEN – znovu připojen", 5000);
+    pty->writeAsDevice("zp\xECt\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(received.text().endsWith(QStringLiteral("zpět\n")), 5000);
+    closeByTheCloseBox();
+}
+
+// The receive box's context menu, used from the keyboard: Up from the top
+// of a menu reaches its last item ("Šestnáctkově"), twice the one before
+// ("Nový řádek i po LF").
+void RealWindowTest::shouldShowHexAndBreakAtLineFeedsFromTheMenu()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    ModemLinesFile(directory.filePath("lines")).set(0);
+    startTerminal({pty.portPath() + ":115200"});
+    ScreenReader text, hex;
+    QVERIFY(text.start(terminal.processId(), QStringLiteral("ČTENÍ TEXT")));
+    const auto chooseFromMenu = [this](int upPresses) {
+        QCOMPARE(xdotool(QStringList{"mousemove", "--window", window} + at(2000, 5500)
+                     + QStringList{"click", "3"}),
+            QString());
+        QTest::qWait(300);
+        for (int i = 0; i < upPresses; ++i)
+            xdotool({"key", "Up"});
+        xdotool({"key", "Return"});
+        QTest::qWait(300);
+    };
+
+    chooseFromMenu(2); // "Nový řádek i po LF"
+    pty.writeAsDevice("AT\nOK\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(text.text(), QStringLiteral("AT\nOK\n"), 5000);
+
+    chooseFromMenu(1); // "Šestnáctkově"
+    QVERIFY(hex.start(terminal.processId(), QStringLiteral("ČTENÍ TEXT šestnáctkově")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        hex.text().startsWith(QStringLiteral("0000000000  41 54 0D 4F 4B 0D  ")), 5000);
+    pty.writeAsDevice("!");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        hex.text().startsWith(QStringLiteral("0000000000  41 54 0D 4F 4B 0D 21  ")), 5000);
+
+    chooseFromMenu(1); // back to the text, nothing lost
+    chooseFromMenu(2); // and LF back as it was
+    QTRY_COMPARE_WITH_TIMEOUT(text.text(), QStringLiteral("AT\nOK\n!"), 5000);
+    pty.writeAsDevice("\nX");
+    QTRY_COMPARE_WITH_TIMEOUT(text.text(), QStringLiteral("AT\nOK\n!X"), 5000);
     closeByTheCloseBox();
 }
 

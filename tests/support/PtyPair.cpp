@@ -19,6 +19,10 @@ PtyPair::PtyPair()
         controller = port = -1;
         return;
     }
+    // A program the test starts must not hold the device's end open too, or
+    // hanging up would not reach the port.
+    ::fcntl(controller, F_SETFD, FD_CLOEXEC);
+    ::fcntl(port, F_SETFD, FD_CLOEXEC);
     // Raw, so bytes pass unchanged both ways.
     termios settings{};
     ::tcgetattr(port, &settings);
