@@ -103,15 +103,6 @@ void FileSizeLimit::restore()
     ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
-namespace {
-
-// Every test process keeps its settings (the remembered mode strings) in a
-// folder of its own, so no test reads or changes the user's.
-const QTemporaryDir settingsFolder;
-const bool settingsMoved = qputenv("XDG_CONFIG_HOME", QFile::encodeName(settingsFolder.path()));
-
-} // namespace
-
 void saveRecord(Terminal &window)
 {
     control<QPushButton>(window, "Command10")->click();
