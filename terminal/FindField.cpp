@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int sliceMs = 20;
-constexpr int placesBetweenClockReadings = 4096;
+constexpr qsizetype placesPerTurn = 64 * 1024; // between readings of the clock
 
 } // namespace
 
@@ -78,6 +78,8 @@ void FindField::find(bool forwards)
     pattern = Windows1250::encode(text());
     for (char &byte : pattern)
         byte = char(folded[uchar(byte)]);
+    for (int byte = 0; byte < 256; ++byte)
+        startsMatch[byte] = !pattern.isEmpty() && folded[byte] == uchar(pattern[0]);
     showNotFound(false);
     if (pattern.isEmpty())
         return;
@@ -100,30 +102,56 @@ bool FindField::matchesAt(qsizetype offset) const
 }
 
 // Looks at each place a match could start, going round the end, for at
-// most sliceMs; the rest waits for the next turn of the event loop.
+// most sliceMs; the rest waits for the next turn of the event loop. Going
+// forward, the stored blocks are read directly and only a byte that can
+// start a match is compared further.
 void FindField::searchSlice()
 {
     const qsizetype places = view->received().size() - pattern.size() + 1;
     QElapsedTimer slice;
     slice.start();
-    for (int sinceClock = 0; looked < places; ++looked) {
+    while (looked < places && slice.elapsed() < sliceMs) {
         next = (next % places + places) % places;
-        if (matchesAt(next)) {
+        const qsizetype count = std::min<qsizetype>(
+            {placesPerTurn, places - looked, forward ? places - next : next + 1});
+        const qsizetype found = forward ? findForward(next, count) : findBackward(next, count);
+        if (found >= 0) {
             slices.stop();
-            view->select(next, next + pattern.size());
-            view->ensureVisible(next);
-            view->ensureVisible(next + pattern.size());
+            view->select(found, found + pattern.size());
+            view->ensureVisible(found);
+            view->ensureVisible(found + pattern.size());
             return;
         }
-        next += forward ? 1 : -1;
-        if (++sinceClock == placesBetweenClockReadings) {
-            if (slice.elapsed() >= sliceMs)
-                return;
-            sinceClock = 0;
-        }
+        looked += count;
+        next += forward ? count : -count;
     }
+    if (looked < places)
+        return;
     slices.stop();
     showNotFound(true);
+}
+
+// The first match starting in from..from+count, or -1.
+qsizetype FindField::findForward(qsizetype from, qsizetype count) const
+{
+    qsizetype found = -1;
+    qsizetype offset = from;
+    view->received().forEachPiece(from, from + count, [&](const char *data, qsizetype size) {
+        for (qsizetype i = 0; i < size && found < 0; ++i)
+            if (startsMatch[uchar(data[i])] && matchesAt(offset + i))
+                found = offset + i;
+        offset += size;
+    });
+    return found;
+}
+
+// The last match starting in from-count+1..from, or -1.
+qsizetype FindField::findBackward(qsizetype from, qsizetype count) const
+{
+    for (qsizetype offset = from; offset > from - count; --offset)
+        if (matchesAt(offset))
+            return offset;
+    return -1;
 }
 
 void FindField::keyPressEvent(QKeyEvent *event)

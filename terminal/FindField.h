@@ -35,6 +35,8 @@ protected:
 private:
     void searchSlice();
     bool matchesAt(qsizetype offset) const;
+    qsizetype findForward(qsizetype from, qsizetype count) const;
+    qsizetype findBackward(qsizetype from, qsizetype count) const;
     void placeOverBottomEdge();
     void showNotFound(bool notFound);
 
@@ -42,6 +44,7 @@ private:
     QLabel *notFound;
     std::array<unsigned char, 256> folded{}; // each byte as its lower-case letter
     QByteArray pattern; // folded
+    std::array<bool, 256> startsMatch{}; // the bytes that fold to the pattern's first
     bool forward = true;
     qsizetype next = 0; // where the search looks next
     qsizetype looked = 0; // how many places it has looked at

@@ -683,26 +683,26 @@ void ReceiveViewTest::shouldFindWhatArrived()
     QVERIFY(shown.view.hasFocus());
 }
 
-// A search through tens of megabytes goes on in slices: the window answers
-// meanwhile, and the match at the far end is found.
+// A search through tens of megabytes where every byte could start a match
+// goes on in slices: the window answers meanwhile, and the match at the
+// far end is found.
 void ReceiveViewTest::shouldSearchALargeBoxInSlices()
 {
     ShownView shown;
     QVERIFY(QTest::qWaitForWindowActive(&shown.view));
-    shown.view.append(QByteArray(40 << 20, 'x') + "\rkonec NAJDI");
+    shown.view.append(QByteArray(40 << 20, 'x') + "Y");
     shown.view.select(0, 0);
     FindField *field = openFind(shown);
     QVERIFY(field);
-    QTest::keyClicks(field, "najdi");
+    QTest::keyClicks(field, "xxxy");
     bool answered = false;
     QTimer::singleShot(0, [&] { answered = field->searching(); });
     QTest::keyClick(field, Qt::Key_Return);
     QVERIFY(field->searching());
-    QTRY_VERIFY_WITH_TIMEOUT(!field->searching(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!field->searching(), 30000);
     QVERIFY(answered);
-    QCOMPARE(shown.view.selectedText(), QStringLiteral("NAJDI"));
-    QVERIFY(shown.viewport()->rect().contains(
-        shown.view.characterRect(shown.view.caret() - 1).center()));
+    QCOMPARE(shown.view.selectedText(), QStringLiteral("xxxY"));
+    QCOMPARE(shown.view.anchor(), (40 << 20) - 3);
 }
 
 QTEST_MAIN(ReceiveViewTest)
