@@ -23,9 +23,7 @@ constexpr int completionRole = Qt::UserRole; // what a choice puts in the box
 
 QStringList openedModes()
 {
-    return QSettings(QStringLiteral("comterm"), QStringLiteral("comterm"))
-        .value(QStringLiteral("openedModes"))
-        .toStringList();
+    return Terminal::rememberedSettings().value(QStringLiteral("openedModes")).toStringList();
 }
 
 QString described(const PortInfo &port)
@@ -73,8 +71,7 @@ void Terminal::rememberOpened(const QString &mode)
     QStringList modes = openedModes();
     modes.removeAll(mode);
     modes.prepend(mode);
-    QSettings(QStringLiteral("comterm"), QStringLiteral("comterm"))
-        .setValue(QStringLiteral("openedModes"), modes.mid(0, rememberedModes));
+    rememberedSettings().setValue(QStringLiteral("openedModes"), modes.mid(0, rememberedModes));
     historyPosition = -1;
 }
 

@@ -29,6 +29,7 @@ class QAction;
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QSettings;
 class QStandardItemModel;
 class QTimer;
 class ReceiveView;
@@ -48,6 +49,9 @@ public:
 
     // The clock that stamps saved records; tests set a fixed time.
     std::function<QTime()> timeOfDay = &QTime::currentTime;
+    // Where what the operator chose is kept between runs.
+    static QSettings rememberedSettings();
+
     // The ports the mode string box offers; tests give their own.
     std::function<QList<PortInfo>()> listPorts = &presentPorts;
 

@@ -236,17 +236,19 @@ void Terminal::buildControls()
     setUpReceiveChoices();
 }
 
+QSettings Terminal::rememberedSettings()
+{
+    return QSettings(QStringLiteral("comterm"), QStringLiteral("comterm"));
+}
+
 // A checkable menu item whose state is kept between runs.
 QAction *Terminal::rememberedChoice(const QString &text, const QString &key, bool byDefault)
 {
     auto *choice = new QAction(text, this);
     choice->setCheckable(true);
-    choice->setChecked(QSettings(QStringLiteral("comterm"), QStringLiteral("comterm"))
-                           .value(key, byDefault)
-                           .toBool());
-    connect(choice, &QAction::toggled, this, [key](bool on) {
-        QSettings(QStringLiteral("comterm"), QStringLiteral("comterm")).setValue(key, on);
-    });
+    choice->setChecked(rememberedSettings().value(key, byDefault).toBool());
+    connect(choice, &QAction::toggled, this,
+        [key](bool on) { rememberedSettings().setValue(key, on); });
     return choice;
 }
 
