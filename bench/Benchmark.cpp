@@ -9,8 +9,8 @@
 #include "LogRecord.h"
 #include "PtyPair.h"
 #include "serial/SerialPortLine.h"
-#include "terminal/FindField.h"
-#include "terminal/ReceiveView.h"
+#include "receive/FindField.h"
+#include "receive/ReceiveView.h"
 #include "terminal/Terminal.h"
 
 #include <QAccessible>

@@ -15,8 +15,8 @@
 #include "Terminal.h"
 
 #include "MessageBox.h"
-#include "serial/ModeString.h"
-#include "serial/PortList.h"
+#include "ModeBox.h"
+#include "ReconnectWatch.h"
 #include "serial/SerialLine.h"
 #include "serial/Windows1250.h"
 
@@ -24,7 +24,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QLineEdit>
 #include <QLocale>
 #include <QTimer>
 
@@ -156,7 +155,7 @@ void Terminal::openPort(qint64 unsent)
 {
     const OpenOutcome outcome = line.OPENCOM(Windows1250::encode(Text1->text()));
     if (outcome.opened)
-        rememberOpened(Text1->text());
+        Text1->rememberOpened(Text1->text());
     dropOutputLines();
     Text2->setText(Text1->text()
         + (outcome.opened ? openedSuffix : notOpenedSuffix + outcome.reason) + notSent(unsent));
@@ -173,12 +172,9 @@ void Terminal::closePort(qint64 unsent)
 // closed, so the Unload steps do not run a second time.
 void Terminal::quit()
 {
-    if (recordSave)
+    if (recordWriter)
         return afterSaves([this] { quit(); });
-    reconnectWatch->stop();
-    line.DTR(0);
-    line.RTS(0);
-    line.CLOSECOM();
+    releasePort();
     QCoreApplication::exit(0);
 }
 
@@ -186,15 +182,22 @@ void Terminal::quit()
 // for the output or the save) the window closes itself.
 void Terminal::unload()
 {
-    if (recordSave)
+    if (recordWriter)
         return afterSaves([this] { unload(); });
+    releasePort();
+    unloaded = true;
+    if (!handlingClose)
+        close();
+}
+
+// The steps both ways out take: the lines dropped and the port closed. The
+// check boxes and the status line stay as they were.
+void Terminal::releasePort()
+{
     reconnectWatch->stop();
     line.DTR(0);
     line.RTS(0);
     line.CLOSECOM();
-    unloaded = true;
-    if (!handlingClose)
-        close();
 }
 
 // The line closed a port it lost; the window says so and shows the lines
@@ -203,45 +206,26 @@ void Terminal::showPortLost(qint64 unsent)
 {
     if (waitingAction == PortAction::Close || waitingAction == PortAction::NewParameters)
         waitingAction = PortAction::None;
-    const LostPort lost{Text1->text(), Check1->isChecked(), Check2->isChecked()};
+    reconnectWatch->watchFor(Text1->text(), Check1->isChecked(), Check2->isChecked());
     dropOutputLines();
     Text2->setText(Text1->text() + lostSuffix + notSent(unsent));
-    if (reconnectAction->isChecked()) {
-        lostPort = lost;
-        reconnectWatch->start();
-    }
 }
 
-// A lost device is watched for, on by default and remembered: the status
-// line's context menu turns it off.
+// A lost device is watched for; the status line's context menu turns the
+// watch off.
 void Terminal::setUpReconnect()
 {
-    reconnectWatch = new QTimer(this);
-    reconnectWatch->setInterval(1000);
-    connect(reconnectWatch, &QTimer::timeout, this, &Terminal::lookForLostPort);
-    reconnectAction = rememberedChoice(
-        QStringLiteral("Znovu připojit po odpojení"), QStringLiteral("reconnect"), true);
-    connect(reconnectAction, &QAction::toggled, reconnectWatch, [this](bool on) {
-        if (!on)
-            reconnectWatch->stop();
-    });
-    Text2->addAction(reconnectAction);
+    reconnectWatch = new ReconnectWatch(line, this);
+    connect(reconnectWatch, &ReconnectWatch::reopened, this, &Terminal::showReopened);
+    Text2->addAction(reconnectWatch->choice());
 }
 
-// Once a second after the device went away: when its path is there again
-// (nothing is opened to find out), it is opened with the same mode string
-// and DTR and RTS as the operator had them. A device that is back but not
-// ready yet is tried again at the next look.
-void Terminal::lookForLostPort()
+// Opened again with DTR and RTS as the operator had them.
+void Terminal::showReopened(const QString &mode, bool dtr, bool rts)
 {
-    if (!portIsPresent(parseModeString(lostPort.mode).settings.portName))
-        return;
-    if (!line.OPENCOM(Windows1250::encode(lostPort.mode)).opened)
-        return;
-    reconnectWatch->stop();
-    Check1->setChecked(lostPort.dtr);
-    Check2->setChecked(lostPort.rts);
-    Text2->setText(lostPort.mode + reconnectedSuffix);
+    Check1->setChecked(dtr);
+    Check2->setChecked(rts);
+    Text2->setText(mode + reconnectedSuffix);
 }
 
 // Unmarking a marked box runs its Click, which repeats the call with 0.

@@ -6,14 +6,12 @@
 #include "Terminal.h"
 
 #include "Application.h"
-#include "HexView.h"
-#include "ReceiveView.h"
+#include "receive/ReceiveView.h"
 #include "serial/SerialLine.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
-
-#include <QAction>
 
 #include <array>
 #include <utility>
@@ -39,8 +37,9 @@ void Terminal::Timer1_Timer()
 
 // A CR stays, as the box's line break, and LF is dropped, so CR LF from the
 // device is one line break. Values below -1 are neither shown nor end the
-// drain; a value above 255 is no character, and ends the program. The box takes the bytes a block
-// at a time, at a cost that follows what arrived, not what the box already holds.
+// drain; a value above 255 is no character, and ends the program. The box
+// takes the bytes a block at a time, at a cost that follows what arrived,
+// not what the box already holds.
 void Terminal::drainIntoReceiveBox()
 {
     std::array<char, 65536> block;
@@ -74,35 +73,6 @@ bool Terminal::keepsReceived(qint16 code)
 {
     const bool afterCarriageReturn = std::exchange(lastWasCarriageReturn, code == carriageReturn);
     return code != lineFeed || (lineFeedBreaksLine->isChecked() && !afterCarriageReturn);
-}
-
-// The receive box's own choices, in its context menu and remembered.
-void Terminal::setUpReceiveChoices()
-{
-    lineFeedBreaksLine = rememberedChoice(
-        QStringLiteral("Nový řádek i po LF"), QStringLiteral("lineFeedBreaksLine"), false);
-
-    // The hex dump takes the box's place, over the same received bytes.
-    hexView = new HexView(Text5, this);
-    hexView->setObjectName(QStringLiteral("HexView"));
-    hexView->setGeometry(Text5->geometry());
-    hexView->setFont(Text5->font());
-    hexView->setToolTip(QStringLiteral("Přijaté bajty šestnáctkově; Ctrl+C kopíruje řádky výběru"));
-    connect(Text5, &ReceiveView::changed, hexView, &HexView::received);
-    QAction *hex = rememberedChoice(QStringLiteral("Šestnáctkově"), QStringLiteral("hex"), false);
-    Text5->addActions({lineFeedBreaksLine, hex});
-    hexView->addActions({lineFeedBreaksLine, hex});
-    const auto showHex = [this](bool on) {
-        QWidget *shown = on ? static_cast<QWidget *>(hexView) : Text5;
-        QWidget *hidden = on ? static_cast<QWidget *>(Text5) : hexView;
-        const bool hadFocus = hidden->hasFocus();
-        hidden->hide();
-        shown->show();
-        if (hadFocus)
-            shown->setFocus();
-    };
-    connect(hex, &QAction::toggled, this, showHex);
-    showHex(hex->isChecked());
 }
 
 // Only exactly 1 marks a lamp.

@@ -4,8 +4,7 @@
 // Sending the send box's whole text, and emptying the boxes.
 #include "Terminal.h"
 
-#include "ReceiveView.h"
-
+#include "receive/ReceiveView.h"
 #include "serial/SerialLine.h"
 #include "serial/Windows1250.h"
 

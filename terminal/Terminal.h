@@ -14,8 +14,6 @@
 //   Timer1 polls the line every 100 ms for the whole life of the window
 #pragma once
 
-#include "serial/PortList.h"
-
 #include <QElapsedTimer>
 #include <QTime>
 #include <QWidget>
@@ -25,15 +23,15 @@
 #include <variant>
 
 class HexView;
+class ModeBox;
 class QAction;
 class QCheckBox;
 class QLineEdit;
 class QPlainTextEdit;
-class QSettings;
-class QStandardItemModel;
 class QTimer;
 class ReceiveView;
-class RecordSave;
+class ReconnectWatch;
+class RecordWriter;
 class SerialLine;
 
 class Terminal : public QWidget {
@@ -49,15 +47,9 @@ public:
 
     // The clock that stamps saved records; tests set a fixed time.
     std::function<QTime()> timeOfDay = &QTime::currentTime;
-    // Where what the operator chose is kept between runs.
-    static QSettings rememberedSettings();
-
-    // The ports the mode string box offers; tests give their own.
-    std::function<QList<PortInfo>()> listPorts = &presentPorts;
 
 protected:
     void closeEvent(QCloseEvent *event) override; // the window's Unload
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     // Port commands
@@ -82,21 +74,16 @@ private slots:
 
 public:
     // Where the window keeps a control it uses.
-    using ControlMember = std::variant<std::monostate, QLineEdit * Terminal::*,
-        QPlainTextEdit * Terminal::*, ReceiveView * Terminal::*, QCheckBox * Terminal::*>;
+    using ControlMember
+        = std::variant<std::monostate, ModeBox * Terminal::*, QLineEdit * Terminal::*,
+            QPlainTextEdit * Terminal::*, ReceiveView * Terminal::*, QCheckBox * Terminal::*>;
 
 private:
     void buildControls();
-    void addTooltipsAndShortcuts();
-    void setUpModeCompletion();
-    void fillModeChoices();
-    void rememberOpened(const QString &mode);
-    void walkHistory(int step);
+    void setUpReceiveBox();
     void setUpReconnect();
-    void lookForLostPort();
-    void setUpReceiveChoices();
+    void addShortcuts();
     bool keepsReceived(qint16 code);
-    QAction *rememberedChoice(const QString &text, const QString &key, bool byDefault);
     void keep(const ControlMember &member, QWidget *widget);
     QWidget *kept(const ControlMember &member) const;
     // The port commands that end with the port closed, which throws away
@@ -109,8 +96,10 @@ private:
     void closePort(qint64 unsent);
     void quit();
     void unload();
+    void releasePort();
     void dropOutputLines();
     void showPortLost(qint64 unsent);
+    void showReopened(const QString &mode, bool dtr, bool rts);
     void drainIntoReceiveBox();
     void showInputLines();
 
@@ -125,7 +114,7 @@ private:
 
     SerialLine &line;
 
-    QLineEdit *Text1 = nullptr;
+    ModeBox *Text1 = nullptr;
     QLineEdit *Text2 = nullptr;
     QPlainTextEdit *Text4 = nullptr;
     ReceiveView *Text5 = nullptr;
@@ -145,25 +134,14 @@ private:
     bool handlingClose = false;
     bool unloaded = false;
 
-    // A device that went away, watched for until it is back.
-    struct LostPort {
-        QString mode;
-        bool dtr = false;
-        bool rts = false;
-    };
-    LostPort lostPort;
-    QTimer *reconnectWatch = nullptr;
-    QAction *reconnectAction = nullptr;
+    ReconnectWatch *reconnectWatch = nullptr;
 
-    QAction *lineFeedBreaksLine = nullptr;
+    // The receive box's hex dump, in its place when chosen, and its menu
+    // choice that makes an LF alone a line break.
     HexView *hexView = nullptr;
+    QAction *lineFeedBreaksLine = nullptr;
     bool lastWasCarriageReturn = false;
 
-    QStandardItemModel *modeChoices = nullptr;
-    bool modeChoicesStale = true;
-    int historyPosition = -1; // in the remembered mode strings; -1: what was typed
-    QString typedBeforeHistory;
-
-    RecordSave *recordSave = nullptr;
+    RecordWriter *recordWriter = nullptr;
     std::deque<std::function<void()>> waitingForSave;
 };

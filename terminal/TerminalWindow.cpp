@@ -5,9 +5,14 @@
 // against the design, in twips and points.
 #include "Terminal.h"
 
-#include "ReceiveView.h"
+#include "MessageBox.h"
+#include "ModeBox.h"
+#include "ReconnectWatch.h"
+#include "Remembered.h"
 #include "StatusLine.h"
 
+#include "receive/HexView.h"
+#include "receive/ReceiveView.h"
 #include "serial/SerialLine.h"
 
 #include <QAction>
@@ -18,7 +23,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTimer>
@@ -29,7 +33,7 @@
 
 namespace {
 
-enum class Kind { Button, CheckBox, Label, TextBox, StatusBox, MultiLineBox, ReceiveBox };
+enum class Kind { Button, CheckBox, Label, ModeBox, StatusBox, MultiLineBox, ReceiveBox };
 
 enum Property { None = 0, ReadOnly = 1 };
 
@@ -44,7 +48,10 @@ struct Control {
     int tabIndex;
     int properties;
     Terminal::ControlMember member; // where the window keeps it; a label: the box it names
-    Handler handler = nullptr; // a button's or check box's Click
+    Handler handler; // a button's or check box's Click
+    // UTF-8; screen readers give it as the control's description. The
+    // status line's is its own whole text.
+    const char *tooltip;
 };
 
 constexpr int clientWidth = 7995;
@@ -119,11 +126,8 @@ QWidget *createControl(const Control &control, QWidget *window)
         return new QCheckBox(caption, window);
     case Kind::Label:
         return new QLabel(caption, window);
-    case Kind::TextBox: {
-        auto *box = new QLineEdit(caption, window);
-        box->setReadOnly(readOnly);
-        return box;
-    }
+    case Kind::ModeBox:
+        return new ModeBox(caption, window);
     case Kind::StatusBox:
         return new StatusLine(window);
     case Kind::MultiLineBox: {
@@ -156,43 +160,58 @@ auto clickSignal(Kind kind)
 void Terminal::buildControls()
 {
     static const Control controls[] = {
-        {"Text2", Kind::StatusBox, "", 4200, 2400, 2775, 315, 8.25, 22, ReadOnly, &Terminal::Text2},
+        {"Text2", Kind::StatusBox, "", 4200, 2400, 2775, 315, 8.25, 22, ReadOnly, &Terminal::Text2,
+            nullptr, nullptr},
         {"Command4", Kind::Button, "ODESLAT ZÁPIS TEXT", 120, 1920, 1455, 615, 8.25, 20, None, {},
-            &Terminal::Command4_Click},
+            &Terminal::Command4_Click, "Odeslat text z pole ZÁPIS TEXT (Ctrl+Enter)"},
         {"Command10", Kind::Button, "uložit zápis/čtení", 4320, 1080, 975, 615, 0, 19, None, {},
-            &Terminal::Command10_Click},
+            &Terminal::Command10_Click, "Připsat čas a obě pole do souboru DATA.TXT (Ctrl+S)"},
         {"Command9", Kind::Button, "ZAVŘÍT COM", 6960, 1080, 855, 615, 8.25, 18, None, {},
-            &Terminal::Command9_Click},
+            &Terminal::Command9_Click, "Zavřít sériový port"},
         {"Command8", Kind::Button, "OTEVŘÍT COM", 5640, 1080, 975, 615, 8.25, 17, None, {},
-            &Terminal::Command8_Click},
+            &Terminal::Command8_Click, "Otevřít port podle řetězce režimu"},
         {"Command7", Kind::Button, "smazat čtení text", 2880, 1080, 1095, 615, 8.25, 16, None, {},
-            &Terminal::Command7_Click},
+            &Terminal::Command7_Click, "Vymazat přijatý text"},
         {"Command6", Kind::Button, "smazat zápis text", 1440, 1080, 1095, 615, 8.25, 15, None, {},
-            &Terminal::Command6_Click},
+            &Terminal::Command6_Click, "Vymazat text k odeslání"},
         {"Command3", Kind::Button, "UKONČENÍ PROGRAMU", 120, 240, 1215, 615, 8.25, 13, None, {},
-            &Terminal::Command3_Click},
+            &Terminal::Command3_Click, "Ukončit program"},
         {"Command2", Kind::Button, "smazat vše", 120, 1080, 975, 615, 8.25, 12, None, {},
-            &Terminal::Command2_Click},
-        {"Check6", Kind::CheckBox, "RI", 7320, 1920, 495, 210, 8.25, 11, None, &Terminal::Check6},
-        {"Check5", Kind::CheckBox, "DCD", 6240, 1920, 615, 210, 8.25, 10, None, &Terminal::Check5},
-        {"Check4", Kind::CheckBox, "DSR", 5160, 1920, 615, 255, 8.25, 9, None, &Terminal::Check4},
-        {"Check3", Kind::CheckBox, "CTS", 4080, 1920, 615, 210, 8.25, 8, None, &Terminal::Check3},
+            &Terminal::Command2_Click, "Vymazat obě pole"},
+        {"Check6", Kind::CheckBox, "RI", 7320, 1920, 495, 210, 8.25, 11, None, &Terminal::Check6,
+            nullptr, "Vstup RI (Ring Indicator) ze zařízení; zaškrtnuto: zvoní"},
+        {"Check5", Kind::CheckBox, "DCD", 6240, 1920, 615, 210, 8.25, 10, None, &Terminal::Check5,
+            nullptr, "Vstup DCD (Data Carrier Detect) ze zařízení; zaškrtnuto: zapnut"},
+        {"Check4", Kind::CheckBox, "DSR", 5160, 1920, 615, 255, 8.25, 9, None, &Terminal::Check4,
+            nullptr, "Vstup DSR (Data Set Ready) ze zařízení; zaškrtnuto: zapnut"},
+        {"Check3", Kind::CheckBox, "CTS", 4080, 1920, 615, 210, 8.25, 8, None, &Terminal::Check3,
+            nullptr, "Vstup CTS (Clear To Send) ze zařízení; zaškrtnuto: zapnut"},
         {"Check2", Kind::CheckBox, "RTS", 3000, 1920, 615, 195, 8.25, 7, None, &Terminal::Check2,
-            &Terminal::Check2_Click},
+            &Terminal::Check2_Click, "Výstup RTS (Request To Send); zaškrtnuto: zapnut"},
         {"Check1", Kind::CheckBox, "DTR", 1920, 1920, 615, 195, 8.25, 6, None, &Terminal::Check1,
-            &Terminal::Check1_Click},
+            &Terminal::Check1_Click, "Výstup DTR (Data Terminal Ready); zaškrtnuto: zapnut"},
         {"Command1", Kind::Button, "NOVÉ PARAMETRY COM", 5520, 360, 2175, 495, 8.25, 5, None, {},
-            &Terminal::Command1_Click},
-        {"Text5", Kind::ReceiveBox, "", 120, 4800, 7695, 2295, 9.75, 4, ReadOnly, &Terminal::Text5},
-        {"Text4", Kind::MultiLineBox, "", 120, 3000, 7695, 1215, 9.75, 3, None, &Terminal::Text4},
-        {"Text1", Kind::TextBox, "COM1:9600,N,8,1", 2040, 480, 3015, 375, 12, 0, None,
-            &Terminal::Text1},
+            &Terminal::Command1_Click, "Zavřít port a upravit řetězec režimu"},
+        {"Text5", Kind::ReceiveBox, "", 120, 4800, 7695, 2295, 9.75, 4, ReadOnly, &Terminal::Text5,
+            nullptr, "Přijatý text; Ctrl+F hledá, Ctrl+A vybere vše, Ctrl+C kopíruje"},
+        {"Text4", Kind::MultiLineBox, "", 120, 3000, 7695, 1215, 9.75, 3, None, &Terminal::Text4,
+            nullptr, "Text k odeslání; Ctrl+Enter jej odešle"},
+        {"Text1", Kind::ModeBox, "COM1:9600,N,8,1", 2040, 480, 3015, 375, 12, 0, None,
+            &Terminal::Text1, nullptr,
+            "Řetězec režimu: PORT[:NASTAVENÍ], například COM1:9600,N,8,1, "
+            "/dev/ttyUSB0:115200 nebo ttyACM0:921600,E,7,2,P.\n"
+            "Nastavení: rychlost, parita N/E/O/M/S, datové bity 5–8, stop bity 1, 1,5 nebo 2, "
+            "řízení toku X (XON/XOFF) nebo P (RTS/CTS).\n"
+            "Při psaní nabídne přítomné porty a dříve otevřené řetězce; šipky nahoru a dolů "
+            "procházejí dříve otevřené."},
         {"Label1", Kind::Label, "sériový port \"com\"", 2520, 2400, 1575, 255, 9.75, 21, None,
-            &Terminal::Text2},
+            &Terminal::Text2, nullptr, nullptr},
         {"Label6", Kind::Label, "NAVOLENÝ SÉRIOVÝ PORT \" COM \"", 2280, 240, 2655, 255, 8.25, 14,
-            None, &Terminal::Text1},
-        {"Label5", Kind::Label, "ČTENÍ TEXT", 240, 4560, 855, 255, 8.25, 2, None, &Terminal::Text5},
-        {"Label4", Kind::Label, "ZÁPIS TEXT", 360, 2760, 975, 255, 8.25, 1, None, &Terminal::Text4},
+            None, &Terminal::Text1, nullptr, nullptr},
+        {"Label5", Kind::Label, "ČTENÍ TEXT", 240, 4560, 855, 255, 8.25, 2, None, &Terminal::Text5,
+            nullptr, nullptr},
+        {"Label4", Kind::Label, "ZÁPIS TEXT", 360, 2760, 975, 255, 8.25, 1, None, &Terminal::Text4,
+            nullptr, nullptr},
     };
 
     setWindowTitle(QStringLiteral("Sériový terminál"));
@@ -206,6 +225,8 @@ void Terminal::buildControls()
         widget->setGeometry(pixels(control.left), pixels(control.top), pixels(control.width),
             pixels(control.height));
         widget->setFont(designFont(control.fontPoints));
+        if (control.tooltip)
+            widget->setToolTip(QString::fromUtf8(control.tooltip));
         if (control.kind == Kind::Label || control.kind == Kind::CheckBox)
             widenToCaption(widget);
         if (control.kind == Kind::Label) {
@@ -230,26 +251,47 @@ void Terminal::buildControls()
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &Terminal::Timer1_Timer);
     line.portLost = [this](qint64 unsent) { showPortLost(unsent); };
-    addTooltipsAndShortcuts();
-    setUpModeCompletion();
+    setUpReceiveBox();
     setUpReconnect();
-    setUpReceiveChoices();
+    addShortcuts();
 }
 
-QSettings Terminal::rememberedSettings()
+// The receive box's hex dump stands in its place over the same received
+// bytes; the box's menu switches between them and says whether an LF alone
+// breaks a line, both remembered.
+void Terminal::setUpReceiveBox()
 {
-    return QSettings(QStringLiteral("comterm"), QStringLiteral("comterm"));
-}
+    hexView = new HexView(Text5->received(), this);
+    hexView->setObjectName(QStringLiteral("HexView"));
+    hexView->setGeometry(Text5->geometry());
+    hexView->setFont(Text5->font());
+    hexView->setAccessibleName(QStringLiteral("ČTENÍ TEXT šestnáctkově"));
+    hexView->setToolTip(QStringLiteral("Přijaté bajty šestnáctkově; Ctrl+C kopíruje řádky výběru"));
+    connect(Text5, &ReceiveView::changed, hexView, &HexView::receivedMore);
+    connect(Text5, &ReceiveView::overflowFailed, this, [this](const QString &reason) {
+        showMessageBox(this, QStringLiteral("Přijatá data zůstávají v paměti"),
+            QStringLiteral("Dočasný soubor pro přijatá data nelze zvětšit: %1. Další přijatá "
+                           "data program drží v paměti; žádný bajt se neztratí.")
+                .arg(reason));
+    });
 
-// A checkable menu item whose state is kept between runs.
-QAction *Terminal::rememberedChoice(const QString &text, const QString &key, bool byDefault)
-{
-    auto *choice = new QAction(text, this);
-    choice->setCheckable(true);
-    choice->setChecked(rememberedSettings().value(key, byDefault).toBool());
-    connect(choice, &QAction::toggled, this,
-        [key](bool on) { rememberedSettings().setValue(key, on); });
-    return choice;
+    lineFeedBreaksLine = rememberedChoice(
+        QStringLiteral("Nový řádek i po LF"), QStringLiteral("lineFeedBreaksLine"), false, this);
+    QAction *hex
+        = rememberedChoice(QStringLiteral("Šestnáctkově"), QStringLiteral("hex"), false, this);
+    Text5->addActions({lineFeedBreaksLine, hex});
+    hexView->addActions({lineFeedBreaksLine, hex});
+    const auto showHex = [this](bool on) {
+        QWidget *shown = on ? static_cast<QWidget *>(hexView) : Text5;
+        QWidget *hidden = on ? static_cast<QWidget *>(Text5) : hexView;
+        const bool hadFocus = hidden->hasFocus();
+        hidden->hide();
+        shown->show();
+        if (hadFocus)
+            shown->setFocus();
+    };
+    connect(hex, &QAction::toggled, this, showHex);
+    showHex(hex->isChecked());
 }
 
 // A control is of the kind the member the table gives it holds; a table
@@ -306,6 +348,6 @@ Terminal::Terminal(SerialLine &serialLine, QWidget *parent)
 Terminal::~Terminal()
 {
     line.portLost = nullptr;
-    if (recordSave)
+    if (recordWriter)
         QApplication::restoreOverrideCursor();
 }

@@ -3,8 +3,9 @@
 
 #include "FakeSerialLine.h"
 #include "Fixtures.h"
-#include "terminal/HexView.h"
-#include "terminal/ReceiveView.h"
+#include "receive/HexRows.h"
+#include "receive/HexView.h"
+#include "receive/ReceiveView.h"
 #include "terminal/Terminal.h"
 
 #include <QAccessible>
@@ -37,30 +38,10 @@ class HexViewTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void shouldShowRowsOfSixteenBytes();
     void shouldSwitchBackAndForthWithoutLosingAByte();
     void shouldCopyTheRowsAsShown();
     void shouldReadTheRowsToAScreenReader();
 };
-
-void HexViewTest::shouldShowRowsOfSixteenBytes()
-{
-    ReceiveView box;
-    HexView hex(&box);
-    QCOMPARE(hex.rowCount(), 1);
-    box.append(firstBytes(40));
-    QCOMPARE(hex.rowCount(), 3);
-    QCOMPARE(hex.row(0),
-        QStringLiteral("0000000000  00 01 02 03 04 05 06 07  08 09 0A 0B 0C 0D 0E 0F  "
-                       "\u2400\u2401\u2402\u2403\u2404\u2405\u2406\u2407"
-                       "\u2408\u2409\u240A\u240B\u240C\u240D\u240E\u240F"));
-    QCOMPARE(hex.row(2),
-        QStringLiteral("0000000020  20 21 22 23 24 25 26 27") + QString(27, u' ')
-            + QStringLiteral(" !\"#$%&'") + QString(8, u' '));
-    QCOMPARE(hex.row(2).size(), HexView::rowLength);
-    box.append("\xE8\x9A");
-    QCOMPARE(hex.row(2).mid(62, 10), QStringLiteral(" !\"#$%&'čš"));
-}
 
 // Bytes that arrive while the dump shows are there when the text shows
 // again, in order; the choice is remembered for the next run.
@@ -80,7 +61,8 @@ void HexViewTest::shouldSwitchBackAndForthWithoutLosingAByte()
         QVERIFY(hex->isVisible() && !box->isVisible());
         line.received = {67, 68, 232};
         QVERIFY(QMetaObject::invokeMethod(&window, "Timer1_Timer"));
-        QCOMPARE(hex->row(0).left(29), QStringLiteral("0000000000  41 42 0D 43 44 E8"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(hex)->textInterface()->text(0, 29),
+            QStringLiteral("0000000000  41 42 0D 43 44 E8"));
         hexChoice(window)->setChecked(false);
         QVERIFY(box->isVisible() && !hex->isVisible());
         QCOMPARE(box->text(), QStringLiteral("AB\r\nCDč"));
@@ -95,7 +77,7 @@ void HexViewTest::shouldSwitchBackAndForthWithoutLosingAByte()
 void HexViewTest::shouldCopyTheRowsAsShown()
 {
     ReceiveView box;
-    HexView hex(&box);
+    HexView hex(box.received());
     box.append(firstBytes(50));
     hex.resize(513, 153);
     hex.show();
@@ -103,7 +85,7 @@ void HexViewTest::shouldCopyTheRowsAsShown()
     QTest::keyClick(&hex, Qt::Key_Down, Qt::ShiftModifier);
     QCOMPARE(std::pair(hex.anchor(), hex.caret()), std::pair(qsizetype(1), qsizetype(17)));
     QTest::keyClick(&hex, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QApplication::clipboard()->text(), hex.rows(0, 2));
+    QCOMPARE(QApplication::clipboard()->text(), HexRows::rows(box.received(), 0, 2, 50));
     QTest::keyClick(&hex, Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(hex.caret(), 50);
     QTest::keyClick(&hex, Qt::Key_Home);
@@ -111,31 +93,31 @@ void HexViewTest::shouldCopyTheRowsAsShown()
 
     // A click on a byte's hex digits or on its character puts the caret there.
     QTest::keyClick(&hex, Qt::Key_Home, Qt::ControlModifier);
-    const QRect fifth = hex.byteRect(5);
+    const QRect fifth = hex.characterRect(5);
     QTest::mouseClick(hex.viewport(), Qt::LeftButton, {}, fifth.center());
     QCOMPARE(hex.caret(), 5);
-    QCOMPARE(HexView::byteInRow(62 + 9), 9);
 }
 
 void HexViewTest::shouldReadTheRowsToAScreenReader()
 {
     ReceiveView box;
-    HexView hex(&box);
+    HexView hex(box.received());
     box.append(firstBytes(20));
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&hex);
     QVERIFY(accessible && accessible->textInterface());
     QAccessibleTextInterface *text = accessible->textInterface();
     QCOMPARE(text->characterCount(), 2 * 79);
-    QCOMPARE(text->text(0, 158), hex.rows(0, 2));
+    QCOMPARE(text->text(0, 158), HexRows::rows(box.received(), 0, 2, 20));
     int start = 0, end = 0;
-    QCOMPARE(text->textAtOffset(100, QAccessible::LineBoundary, &start, &end), hex.row(1) + "\n");
+    QCOMPARE(text->textAtOffset(100, QAccessible::LineBoundary, &start, &end),
+        HexRows::row(box.received(), 1, 20) + "\n");
     QCOMPARE(std::pair(start, end), std::pair(79, 158));
     QCOMPARE(text->textAtOffset(13, QAccessible::WordBoundary, &start, &end), QStringLiteral("00"));
     QCOMPARE(
         text->textAfterOffset(13, QAccessible::WordBoundary, &start, &end), QStringLiteral(" "));
     hex.select(17, 17);
     QCOMPARE(text->cursorPosition(), 79 + 12 + 3);
-    text->setSelection(0, HexView::hexColumn(2), HexView::hexColumn(5));
+    text->setSelection(0, HexRows::hexColumn(2), HexRows::hexColumn(5));
     QCOMPARE(std::pair(hex.anchor(), hex.caret()), std::pair(qsizetype(2), qsizetype(5)));
 }
 

@@ -3,6 +3,7 @@
 
 #include "FakeSerialLine.h"
 #include "Fixtures.h"
+#include "terminal/ModeBox.h"
 #include "terminal/Terminal.h"
 
 #include <QAbstractItemView>
@@ -21,7 +22,7 @@ public:
     CompletingWindow()
         : window(line)
     {
-        window.listPorts = [this] {
+        control<ModeBox>(window, "Text1")->listPorts = [this] {
             ++listings;
             return QList<PortInfo>{{"/dev/ttyUSB0", "FT232R USB UART", "FTDI"},
                 {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "ttyUSB0", ""},

@@ -391,6 +391,22 @@ void RealWindowTest::shouldShowHexAndBreakAtLineFeedsFromTheMenu()
     pty.writeAsDevice("!");
     QTRY_VERIFY_WITH_TIMEOUT(
         hex.text().startsWith(QStringLiteral("0000000000  41 54 0D 4F 4B 0D 21  ")), 5000);
+    // The reader heard the row change: the old row went and the new one came.
+    QList<QJsonObject> heard;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QJsonValue &event : hex.events())
+                heard << event.toObject();
+            return heard.size() >= 2;
+        }(),
+        5000);
+    QCOMPARE(heard.size(), 2);
+    QCOMPARE(heard[0]["kind"].toString(), QStringLiteral("delete"));
+    QCOMPARE(heard[0]["start"].toInt(), 0);
+    QCOMPARE(heard[0]["length"].toInt(), 79);
+    QCOMPARE(heard[1]["kind"].toString(), QStringLiteral("insert"));
+    QCOMPARE(heard[1]["start"].toInt(), 0);
+    QCOMPARE(heard[1]["text"].toString(), hex.text());
 
     chooseFromMenu(1); // back to the text, nothing lost
     chooseFromMenu(2); // and LF back as it was

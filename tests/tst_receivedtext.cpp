@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 comterm developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "Fixtures.h"
-#include "terminal/ReceivedText.h"
+#include "CoreFixtures.h"
+#include "receive/ReceivedText.h"
 
 #include <QDirIterator>
 #include <QStandardPaths>
@@ -176,5 +176,5 @@ void ReceivedTextTest::shouldFindEveryLineThroughTheSparseIndex()
     QCOMPARE(text.lineOf(received.size()), starts.size() - 1);
 }
 
-QTEST_MAIN(ReceivedTextTest)
+QTEST_GUILESS_MAIN(ReceivedTextTest)
 #include "tst_receivedtext.moc"

@@ -4,7 +4,7 @@
 #include "FakeSerialLine.h"
 #include "Fixtures.h"
 #include "terminal/Application.h"
-#include "terminal/ReceiveView.h"
+#include "receive/ReceiveView.h"
 #include "terminal/Terminal.h"
 
 #include <QAction>

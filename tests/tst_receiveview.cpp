@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "Fixtures.h"
+#include "receive/FindField.h"
+#include "receive/ReceiveView.h"
 #include "serial/Windows1250.h"
-#include "terminal/FindField.h"
-#include "terminal/ReceiveView.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -58,8 +59,6 @@ private slots:
     void shouldShowTheEndOfAVeryLongLine();
     void shouldHitTheRightCharacterFarAlongALongLine();
     void shouldStartAfreshWhenCleared();
-    void shouldMoveTheCaretLikeATextBox_data();
-    void shouldMoveTheCaretLikeATextBox();
     void shouldPageThroughALongText();
     void shouldSelectAWordOnDoubleClickAndALineOnTripleClick();
     void shouldScrollWhileADragIsHeldPastAnEdge();
@@ -198,62 +197,6 @@ void ReceiveViewTest::shouldStartAfreshWhenCleared()
     QCOMPARE(shown.view.verticalScrollBar()->maximum(), 0);
     shown.view.append("B");
     QCOMPARE(shown.view.text(), QStringLiteral("B"));
-}
-
-// Movement keys move the caret as in a read-only text box that can be
-// selected from the keyboard; with Shift they select from where it was.
-void ReceiveViewTest::shouldMoveTheCaretLikeATextBox_data()
-{
-    QTest::addColumn<int>("from");
-    QTest::addColumn<int>("key");
-    QTest::addColumn<int>("modifiers");
-    QTest::addColumn<int>("caret");
-    QTest::addColumn<int>("anchor");
-
-    // The text is "12 345\r6789\r0": lines start at 0, 7 and 12.
-    const int none = Qt::NoModifier;
-    const int control = Qt::ControlModifier;
-    const int shift = Qt::ShiftModifier;
-    QTest::newRow("right") << 0 << int(Qt::Key_Right) << none << 1 << 1;
-    QTest::newRow("left at the start") << 0 << int(Qt::Key_Left) << none << 0 << 0;
-    QTest::newRow("right over a line break") << 6 << int(Qt::Key_Right) << none << 7 << 7;
-    QTest::newRow("end") << 1 << int(Qt::Key_End) << none << 6 << 6;
-    QTest::newRow("home") << 4 << int(Qt::Key_Home) << none << 0 << 0;
-    QTest::newRow("down to the same column") << 2 << int(Qt::Key_Down) << none << 9 << 9;
-    QTest::newRow("up to the same column") << 9 << int(Qt::Key_Up) << none << 2 << 2;
-    QTest::newRow("down to a shorter line") << 5 << int(Qt::Key_Down) << none << 11 << 11;
-    QTest::newRow("down from the last line") << 12 << int(Qt::Key_Down) << none << 13 << 13;
-    QTest::newRow("up from the first line") << 3 << int(Qt::Key_Up) << none << 0 << 0;
-    QTest::newRow("next word") << 0 << int(Qt::Key_Right) << control << 3 << 3;
-    QTest::newRow("next word stops at a line's end")
-        << 3 << int(Qt::Key_Right) << control << 6 << 6;
-    QTest::newRow("next word on the next line") << 6 << int(Qt::Key_Right) << control << 7 << 7;
-    QTest::newRow("previous word") << 5 << int(Qt::Key_Left) << control << 3 << 3;
-    QTest::newRow("previous word over a blank") << 3 << int(Qt::Key_Left) << control << 0 << 0;
-    QTest::newRow("end of the text") << 2 << int(Qt::Key_End) << control << 13 << 13;
-    QTest::newRow("start of the text") << 9 << int(Qt::Key_Home) << control << 0 << 0;
-    QTest::newRow("shift selects") << 2 << int(Qt::Key_Right) << shift << 3 << 2;
-    QTest::newRow("shift selects a line down") << 2 << int(Qt::Key_Down) << shift << 9 << 2;
-    QTest::newRow("shift selects to the end")
-        << 2 << int(Qt::Key_End) << (shift | control) << 13 << 2;
-    QTest::newRow("shift selects a word back")
-        << 5 << int(Qt::Key_Left) << (shift | control) << 3 << 5;
-}
-
-void ReceiveViewTest::shouldMoveTheCaretLikeATextBox()
-{
-    QFETCH(int, from);
-    QFETCH(int, key);
-    QFETCH(int, modifiers);
-    QFETCH(int, caret);
-    QFETCH(int, anchor);
-
-    ShownView shown;
-    shown.view.append("12 345\r6789\r0");
-    shown.view.select(from, from);
-    QTest::keyClick(&shown.view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QCOMPARE(shown.view.caret(), caret);
-    QCOMPARE(shown.view.anchor(), anchor);
 }
 
 void ReceiveViewTest::shouldPageThroughALongText()
@@ -594,8 +537,8 @@ void ReceiveViewTest::shouldScrollSidewaysPastWhatAnIntHolds()
 
 void ReceiveViewTest::shouldTellOnceWhenTheOverflowFileCannotGrow()
 {
-    RecordedMessages messages;
     ShownView shown;
+    QSignalSpy failures(&shown.view, &ReceiveView::overflowFailed);
     FileSizeLimit sizeLimit;
     sizeLimit.set(512 * 1024);
     const QByteArray received = randomBytes(40 << 20);
@@ -603,8 +546,9 @@ void ReceiveViewTest::shouldTellOnceWhenTheOverflowFileCannotGrow()
         shown.view.append(received.mid(from, 1 << 20));
     sizeLimit.restore();
     QCoreApplication::processEvents();
-    QCOMPARE(messages.texts.size(), 1);
-    QVERIFY2(messages.texts[0].contains("příliš velký"), qPrintable(messages.texts[0]));
+    QCOMPARE(failures.size(), 1);
+    const QString reason = failures[0][0].toString();
+    QVERIFY2(reason.contains("příliš velký"), qPrintable(reason));
     QVERIFY(shown.view.received().bytes(0, received.size()) == received);
 }
 

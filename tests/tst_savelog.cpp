@@ -5,7 +5,7 @@
 #include "Fixtures.h"
 #include "LogRecord.h"
 #include "terminal/MessageBox.h"
-#include "terminal/ReceiveView.h"
+#include "receive/ReceiveView.h"
 #include "terminal/Terminal.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 
 #include "FakeSerialLine.h"
 #include "Fixtures.h"
-#include "terminal/ReceiveView.h"
+#include "receive/ReceiveView.h"
 #include "terminal/Terminal.h"
 
 #include <QApplication>

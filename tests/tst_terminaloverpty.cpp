@@ -6,7 +6,7 @@
 #include "PtyPair.h"
 #include "serial/SerialPortLine.h"
 #include "terminal/MessageBox.h"
-#include "terminal/ReceiveView.h"
+#include "receive/ReceiveView.h"
 #include "terminal/Terminal.h"
 
 #include <QAction>

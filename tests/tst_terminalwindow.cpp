@@ -3,7 +3,7 @@
 
 #include "FakeSerialLine.h"
 #include "Fixtures.h"
-#include "terminal/ReceiveView.h"
+#include "receive/ReceiveView.h"
 #include "terminal/StatusLine.h"
 #include "terminal/Terminal.h"
 
@@ -31,6 +31,7 @@ private slots:
     void shouldNameEachBoxByItsLabel();
     void shouldKeepTheVerdictInView_data();
     void shouldKeepTheVerdictInView();
+    void shouldSayWhenTheReceivedTextStaysInMemory();
 
 private:
     FakeSerialLine line;
@@ -241,6 +242,18 @@ void TerminalWindowTest::shouldKeepTheVerdictInView()
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(status);
     QCOMPARE(accessible->text(QAccessible::Value), whole);
     line.openOutcome = {true, {}};
+}
+
+// The receive box reports an overflow file that cannot grow; the window
+// tells the operator in a message box.
+void TerminalWindowTest::shouldSayWhenTheReceivedTextStaysInMemory()
+{
+    RecordedMessages messages;
+    Terminal window(line);
+    emit control<ReceiveView>(window, "Text5")->overflowFailed(QStringLiteral("disk je plný"));
+    QCOMPARE(messages.texts.size(), 1);
+    QVERIFY2(messages.texts[0].contains("disk je plný") && messages.texts[0].contains("neztratí"),
+        qPrintable(messages.texts[0]));
 }
 
 QTEST_MAIN(TerminalWindowTest)

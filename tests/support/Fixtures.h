@@ -1,14 +1,13 @@
 // SPDX-FileCopyrightText: 2026 comterm developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Small fixtures that put back what they change, even when a test fails
-// halfway, and helpers for what many tests do.
+// Fixtures of the window's tests: they put back what they change, even when
+// a test fails halfway, and help with what many tests do.
 #pragma once
 
+#include "CoreFixtures.h"
 #include "terminal/MessageBox.h"
 
-#include <QByteArray>
-#include <QDir>
 #include <QStringList>
 #include <QTest>
 
@@ -27,18 +26,6 @@ public:
 
 private:
     MessageBoxFunction previous;
-};
-
-// Works in the given directory while it lives.
-class ScopedWorkingDirectory {
-public:
-    explicit ScopedWorkingDirectory(const QString &path);
-    ~ScopedWorkingDirectory();
-    ScopedWorkingDirectory(const ScopedWorkingDirectory &) = delete;
-    ScopedWorkingDirectory &operator=(const ScopedWorkingDirectory &) = delete;
-
-private:
-    QString previous;
 };
 
 // The control of that name. A missing one fails the test with its name and
@@ -61,25 +48,6 @@ void openOnPty(
 // Presses "uložit zápis/čtení" and waits, as the operator would, until the
 // busy cursor says the save is over.
 void saveRecord(Terminal &window);
-
-// The 256 byte values in order.
-QByteArray everyByteValue();
-
-// Bytes from a fixed seed, so a failing run can be replayed.
-QByteArray randomBytes(qsizetype size, quint32 seed = 1250);
-
-// Lowers this process's file size limit, so a write stops partway, until
-// restored or destroyed.
-class FileSizeLimit {
-public:
-    FileSizeLimit();
-    ~FileSizeLimit() { restore(); }
-    void set(qint64 bytes);
-    void restore();
-
-private:
-    qint64 original = -1;
-};
 
 // The modem lines the preloaded shim keeps in a file, as TIOCM_* bits.
 class ModemLinesFile {

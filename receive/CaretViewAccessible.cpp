@@ -1,9 +1,14 @@
 // SPDX-FileCopyrightText: 2026 comterm developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "ReceiveViewAccessible.h"
-
-#include "ReceiveView.h"
+// How screen readers and magnifiers read either view: Qt's accessible text
+// interface over what the view shows, in the view's own characters (the
+// text view: a character a byte, a line break read as "\n" and control
+// characters as their pictures; the hex dump: its rows as shown). Each call
+// reads the stored bytes it needs and costs what it returns; the caret and
+// the selection are the view's own, mapped onto those characters; character
+// rectangles and the offset at a point let a magnifier follow the caret.
+#include "CaretView.h"
 
 #include <QAccessibleWidget>
 
@@ -12,9 +17,9 @@
 
 namespace {
 
-class ReceiveViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class CaretViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    explicit ReceiveViewAccessible(ReceiveView *view)
+    explicit CaretViewAccessible(CaretView *view)
         : QAccessibleWidget(view, QAccessible::EditableText)
     {
     }
@@ -35,16 +40,13 @@ public:
         return state;
     }
 
-    int characterCount() const override
-    {
-        return int(std::min<qsizetype>(received().size(), INT_MAX));
-    }
+    int characterCount() const override { return clamped(view()->shownLength()); }
 
     QString text(int startOffset, int endOffset) const override
     {
-        const qsizetype from = std::clamp(startOffset, 0, characterCount());
-        const qsizetype to = std::clamp(endOffset, int(from), characterCount());
-        return received().shown(from, to);
+        const int from = std::clamp(startOffset, 0, characterCount());
+        const int to = std::clamp(endOffset, from, characterCount());
+        return view()->shownText(from, to);
     }
 
     QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
@@ -52,7 +54,7 @@ public:
     {
         if (offset < 0 || offset > characterCount())
             return none(startOffset, endOffset);
-        return textOf(rangeAt(offset, boundary), startOffset, endOffset);
+        return textOf(view()->shownRange(offset, boundary), startOffset, endOffset);
     }
 
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
@@ -60,10 +62,10 @@ public:
     {
         if (offset < 0 || offset > characterCount() || boundary == QAccessible::NoBoundary)
             return none(startOffset, endOffset);
-        const qsizetype start = rangeAt(offset, boundary).first;
-        if (start == 0)
+        const qsizetype start = view()->shownRange(offset, boundary).first;
+        if (start <= 0)
             return none(startOffset, endOffset);
-        return textOf(rangeAt(start - 1, boundary), startOffset, endOffset);
+        return textOf(view()->shownRange(start - 1, boundary), startOffset, endOffset);
     }
 
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
@@ -71,17 +73,18 @@ public:
     {
         if (offset < 0 || offset > characterCount() || boundary == QAccessible::NoBoundary)
             return none(startOffset, endOffset);
-        const qsizetype end = rangeAt(offset, boundary).second;
+        const qsizetype end = view()->shownRange(offset, boundary).second;
         if (end >= characterCount())
             return none(startOffset, endOffset);
-        return textOf(rangeAt(end, boundary), startOffset, endOffset);
+        return textOf(view()->shownRange(end, boundary), startOffset, endOffset);
     }
 
-    int cursorPosition() const override
+    int cursorPosition() const override { return shown(view()->caret()); }
+    void setCursorPosition(int position) override
     {
-        return int(std::min<qsizetype>(view()->caret(), INT_MAX));
+        const qsizetype offset = view()->offsetShownAt(position);
+        view()->select(offset, offset);
     }
-    void setCursorPosition(int position) override { view()->select(position, position); }
 
     int selectionCount() const override { return view()->anchor() != view()->caret() ? 1 : 0; }
     void selection(int selectionIndex, int *startOffset, int *endOffset) const override
@@ -89,8 +92,8 @@ public:
         *startOffset = *endOffset = 0;
         if (selectionIndex != 0 || selectionCount() == 0)
             return;
-        *startOffset = int(std::min({view()->anchor(), view()->caret(), qsizetype(INT_MAX)}));
-        *endOffset = int(std::min(std::max(view()->anchor(), view()->caret()), qsizetype(INT_MAX)));
+        *startOffset = shown(std::min(view()->anchor(), view()->caret()));
+        *endOffset = shown(std::max(view()->anchor(), view()->caret()));
     }
     void addSelection(int startOffset, int endOffset) override
     {
@@ -99,7 +102,7 @@ public:
     void setSelection(int selectionIndex, int startOffset, int endOffset) override
     {
         if (selectionIndex == 0)
-            view()->select(startOffset, endOffset);
+            view()->select(view()->offsetShownAt(startOffset), view()->offsetShownAt(endOffset));
     }
     void removeSelection(int selectionIndex) override
     {
@@ -109,7 +112,7 @@ public:
 
     QRect characterRect(int offset) const override
     {
-        const QRect inViewport = view()->characterRect(offset);
+        const QRect inViewport = view()->characterRect(view()->offsetShownAt(offset));
         return QRect(view()->viewport()->mapToGlobal(inViewport.topLeft()), inViewport.size());
     }
     int offsetAtPoint(const QPoint &point) const override
@@ -117,12 +120,12 @@ public:
         const QPoint inViewport = view()->viewport()->mapFromGlobal(point);
         if (!view()->viewport()->rect().contains(inViewport))
             return -1;
-        return int(std::min<qsizetype>(view()->offsetAt(inViewport), INT_MAX));
+        return shown(view()->offsetAt(inViewport));
     }
     void scrollToSubstring(int startIndex, int endIndex) override
     {
-        view()->ensureVisible(endIndex);
-        view()->ensureVisible(startIndex);
+        view()->ensureVisible(view()->offsetShownAt(endIndex));
+        view()->ensureVisible(view()->offsetShownAt(startIndex));
     }
 
     // The text has no formatting: one run of no attributes.
@@ -134,37 +137,16 @@ public:
     }
 
 private:
-    ReceiveView *view() const { return static_cast<ReceiveView *>(widget()); }
-    const ReceivedText &received() const { return view()->received(); }
+    CaretView *view() const { return static_cast<CaretView *>(widget()); }
 
-    // The piece of the given kind that holds offset; a line takes its line
-    // break.
-    ReceivedText::Range rangeAt(qsizetype offset, QAccessible::TextBoundaryType boundary) const
-    {
-        const qsizetype size = characterCount();
-        switch (boundary) {
-        case QAccessible::CharBoundary:
-            return {offset, std::min(offset + 1, size)};
-        case QAccessible::WordBoundary:
-            return received().wordAt(offset);
-        case QAccessible::SentenceBoundary:
-            return received().sentenceAt(offset);
-        case QAccessible::LineBoundary:
-        case QAccessible::ParagraphBoundary: {
-            const qsizetype line = received().lineOf(std::min(offset, size));
-            return {received().lineStart(line), std::min(received().lineEnd(line) + 1, size)};
-        }
-        case QAccessible::NoBoundary:
-            break;
-        }
-        return {0, size};
-    }
+    static int clamped(qsizetype position) { return int(std::min<qsizetype>(position, INT_MAX)); }
+    int shown(qsizetype offset) const { return clamped(view()->shownPosition(offset)); }
 
     QString textOf(ReceivedText::Range range, int *startOffset, int *endOffset) const
     {
-        *startOffset = int(range.first);
-        *endOffset = int(std::min<qsizetype>(range.second, characterCount()));
-        return received().shown(*startOffset, *endOffset);
+        *startOffset = clamped(range.first);
+        *endOffset = clamped(std::min<qsizetype>(range.second, characterCount()));
+        return view()->shownText(*startOffset, *endOffset);
     }
 
     static QString none(int *startOffset, int *endOffset)
@@ -176,9 +158,9 @@ private:
 
 } // namespace
 
-QAccessibleInterface *accessibleReceiveView(const QString &className, QObject *object)
+QAccessibleInterface *accessibleCaretView(const QString &className, QObject *object)
 {
-    if (className == QLatin1String("ReceiveView") && object->isWidgetType())
-        return new ReceiveViewAccessible(static_cast<ReceiveView *>(object));
+    if (className == QLatin1String("CaretView") && object->isWidgetType())
+        return new CaretViewAccessible(static_cast<CaretView *>(object));
     return nullptr;
 }

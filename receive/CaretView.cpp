@@ -1,0 +1,430 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "CaretView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// Screen readers count in ints.
+int accessibleOffset(qsizetype offset)
+{
+    return int(std::min<qsizetype>(offset, INT_MAX));
+}
+
+// Clearing tells screen readers how much went, in blanks, rather than keep
+// a copy of it, as Qt's own text boxes do; past this many characters it
+// tells only this many, so that clearing a huge box costs nothing in
+// proportion to it.
+constexpr qsizetype clearingToldAtMost = 1 << 16;
+
+// The selection as X11's primary selection. Its text is made only when
+// another program pastes it, so selecting all of a large box costs nothing
+// until then.
+class PrimarySelection : public QMimeData {
+public:
+    PrimarySelection(QString (*copied)(const CaretView *, qsizetype, qsizetype),
+        const CaretView *view, qsizetype from, qsizetype to)
+        : copied(copied)
+        , view(view)
+        , from(from)
+        , to(to)
+    {
+    }
+    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+    bool hasFormat(const QString &format) const override { return formats().contains(format); }
+    bool isFrom(const CaretView *source) const { return view == source; }
+
+protected:
+    QVariant retrieveData(const QString &format, QMetaType) const override
+    {
+        if (!view || !hasFormat(format) || to > view->received().size())
+            return {};
+        return copied(view, from, to);
+    }
+
+private:
+    QString (*copied)(const CaretView *, qsizetype, qsizetype);
+    QPointer<const CaretView> view;
+    qsizetype from;
+    qsizetype to;
+};
+
+} // namespace
+
+CaretView::CaretView(const ReceivedText &received, QWidget *parent)
+    : QAbstractScrollArea(parent)
+    , text(received)
+{
+    static const bool accessibilityInstalled = [] {
+        QAccessible::installFactory(accessibleCaretView);
+        return true;
+    }();
+    Q_UNUSED(accessibilityInstalled);
+
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+}
+
+void CaretView::select(qsizetype anchor, qsizetype caret)
+{
+    anchor = std::clamp<qsizetype>(anchor, 0, text.size());
+    caret = std::clamp<qsizetype>(caret, 0, text.size());
+    const bool selectionChanged = anchor != selectionAnchor || caret != selectionCursor;
+    const bool caretMoved = caret != selectionCursor;
+    selectionAnchor = anchor;
+    selectionCursor = caret;
+    caretAim = -1;
+    restartCaretBlink();
+    if (!QAccessible::isActive() || !isVisible())
+        return;
+    if (caretMoved) {
+        QAccessibleTextCursorEvent moved(this, accessibleOffset(shownPosition(caret)));
+        QAccessible::updateAccessibility(&moved);
+    }
+    if (selectionChanged) {
+        QAccessibleTextSelectionEvent selected(this,
+            accessibleOffset(shownPosition(selectionStart())),
+            accessibleOffset(shownPosition(selectionEnd())));
+        selected.setCursorPosition(accessibleOffset(shownPosition(caret)));
+        QAccessible::updateAccessibility(&selected);
+    }
+}
+
+void CaretView::selectAll()
+{
+    select(0, text.size());
+    offerPrimarySelection();
+}
+
+void CaretView::copy() const
+{
+    if (hasSelection())
+        QApplication::clipboard()->setText(copiedText(selectionStart(), selectionEnd()));
+}
+
+void CaretView::offerPrimarySelection() const
+{
+    QClipboard *clipboard = QApplication::clipboard();
+    if (!clipboard->supportsSelection() || !hasSelection())
+        return;
+    const auto copied = [](const CaretView *view, qsizetype from, qsizetype to) {
+        return view->copiedText(from, to);
+    };
+    clipboard->setMimeData(new PrimarySelection(copied, this, selectionStart(), selectionEnd()),
+        QClipboard::Selection);
+}
+
+// A clear gives up the primary selection and tells screen readers at once;
+// what came is told once, after the poll that brought it. A hidden view
+// tells nothing and makes nothing for it: readers ask afresh when it shows.
+void CaretView::receivedChanged()
+{
+    if (text.size() < announcedSize || text.size() == 0) {
+        QClipboard *clipboard = QApplication::clipboard();
+        const auto *offered
+            = dynamic_cast<const PrimarySelection *>(clipboard->mimeData(QClipboard::Selection));
+        if (clipboard->ownsSelection() && offered && offered->isFrom(this))
+            clipboard->clear(QClipboard::Selection);
+        select(0, 0);
+        announceClearing(std::exchange(announcedSize, 0));
+        announcementQueued = false;
+        return;
+    }
+    if (!QAccessible::isActive() || !isVisible()) {
+        announcedSize = text.size();
+        return;
+    }
+    if (!announcementQueued) {
+        announcementQueued = true;
+        QMetaObject::invokeMethod(this, &CaretView::announceGrowth, Qt::QueuedConnection);
+    }
+}
+
+void CaretView::announceGrowth()
+{
+    announcementQueued = false;
+    if (text.size() <= announcedSize || !QAccessible::isActive() || !isVisible())
+        return;
+    const ShownChange change = shownGrowth(std::exchange(announcedSize, text.size()));
+    if (change.removed.isEmpty()) {
+        QAccessibleTextInsertEvent inserted(
+            this, accessibleOffset(change.position), change.inserted);
+        QAccessible::updateAccessibility(&inserted);
+    } else {
+        QAccessibleTextUpdateEvent updated(
+            this, accessibleOffset(change.position), change.removed, change.inserted);
+        QAccessible::updateAccessibility(&updated);
+    }
+}
+
+// What showed for the bytes readers knew of goes; what the view shows for
+// no bytes at all (the hex dump's first offset) comes.
+void CaretView::announceClearing(qsizetype oldSize)
+{
+    if (!QAccessible::isActive() || !isVisible() || oldSize == 0)
+        return;
+    const QString removed(std::min(shownLengthOf(oldSize), clearingToldAtMost), u' ');
+    QAccessibleTextUpdateEvent cleared(this, 0, removed, shownText(0, shownLength()));
+    QAccessible::updateAccessibility(&cleared);
+}
+
+qsizetype CaretView::nextCharacter(qsizetype offset) const
+{
+    return std::min(offset + 1, text.size());
+}
+
+qsizetype CaretView::previousCharacter(qsizetype offset) const
+{
+    return std::max<qsizetype>(offset - 1, 0);
+}
+
+qsizetype CaretView::nextWord(qsizetype offset) const
+{
+    return text.nextWordStart(offset);
+}
+
+qsizetype CaretView::previousWord(qsizetype offset) const
+{
+    return text.previousWordStart(offset);
+}
+
+qsizetype CaretView::rowBelow(qsizetype offset) const
+{
+    const qsizetype row = rowOf(offset);
+    return row + 1 < rowCount() ? offsetAtAim(row + 1, caretAim) : text.size();
+}
+
+qsizetype CaretView::rowAbove(qsizetype offset) const
+{
+    const qsizetype row = rowOf(offset);
+    return row > 0 ? offsetAtAim(row - 1, caretAim) : 0;
+}
+
+qsizetype CaretView::pageBelow(qsizetype offset) const
+{
+    const qsizetype row = rowOf(offset) + visibleRows();
+    return row < rowCount() ? offsetAtAim(row, caretAim) : text.size();
+}
+
+qsizetype CaretView::pageAbove(qsizetype offset) const
+{
+    const qsizetype row = rowOf(offset) - visibleRows();
+    return row >= 0 ? offsetAtAim(row, caretAim) : 0;
+}
+
+qsizetype CaretView::startOfRow(qsizetype offset) const
+{
+    return rowStart(rowOf(offset));
+}
+
+qsizetype CaretView::endOfRow(qsizetype offset) const
+{
+    return rowEndCaret(rowOf(offset));
+}
+
+qsizetype CaretView::startOfText(qsizetype) const
+{
+    return 0;
+}
+
+qsizetype CaretView::endOfText(qsizetype) const
+{
+    return text.size();
+}
+
+// Moves the caret for a movement key, extending the selection with Shift;
+// false for any other key.
+bool CaretView::moveCaret(const QKeyEvent *event)
+{
+    struct KeyMovement {
+        QKeySequence::StandardKey move;
+        QKeySequence::StandardKey select;
+        Movement to;
+        int pages = 0; // the view scrolls by as many pages as the caret moves
+        bool upOrDown = false; // keeps aiming at the same place
+    };
+    static const KeyMovement movements[] = {
+        {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, &CaretView::nextCharacter},
+        {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar,
+            &CaretView::previousCharacter},
+        {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, &CaretView::nextWord},
+        {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord,
+            &CaretView::previousWord},
+        {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, &CaretView::rowBelow, 0, true},
+        {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, &CaretView::rowAbove,
+            0, true},
+        {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, &CaretView::pageBelow, 1,
+            true},
+        {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, &CaretView::pageAbove,
+            -1, true},
+        {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, &CaretView::startOfRow},
+        {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, &CaretView::endOfRow},
+        {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument,
+            &CaretView::startOfText},
+        {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument,
+            &CaretView::endOfText},
+    };
+    for (const KeyMovement &movement : movements) {
+        const bool selecting = event->matches(movement.select);
+        if (!selecting && !event->matches(movement.move))
+            continue;
+        const qint64 aim = !movement.upOrDown ? -1
+            : caretAim >= 0                   ? caretAim
+                                              : aimOf(selectionCursor);
+        caretAim = aim;
+        const qsizetype to = (this->*movement.to)(selectionCursor);
+        QScrollBar *vertical = verticalScrollBar();
+        vertical->setValue(vertical->value() + movement.pages * visibleRows());
+        select(selecting ? selectionAnchor : to, to);
+        caretAim = aim;
+        ensureVisible(to);
+        if (selecting)
+            offerPrimarySelection();
+        return true;
+    }
+    return false;
+}
+
+void CaretView::keyPressEvent(QKeyEvent *event)
+{
+    if (moveCaret(event))
+        return;
+    if (event->matches(QKeySequence::Copy))
+        copy();
+    else if (event->matches(QKeySequence::SelectAll))
+        selectAll();
+    else
+        QAbstractScrollArea::keyPressEvent(event);
+}
+
+void CaretView::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint position = event->position().toPoint();
+    const qsizetype offset = offsetAt(position);
+    const bool tripleClick = sinceDoubleClick.isValid()
+        && !sinceDoubleClick.hasExpired(QApplication::doubleClickInterval())
+        && (position - doubleClickPosition).manhattanLength() <= QApplication::startDragDistance();
+    sinceDoubleClick.invalidate();
+    if (tripleClick) {
+        const qsizetype row = rowOf(offset);
+        select(rowStart(row), rowEnd(row));
+        offerPrimarySelection();
+        return;
+    }
+    select(event->modifiers() & Qt::ShiftModifier ? selectionAnchor : offset, offset);
+}
+
+void CaretView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QPoint position = event->position().toPoint();
+    qsizetype offset = offsetAt(position);
+    // Past a row's end the last word of the row is meant.
+    if (offset == rowEnd(rowOf(offset)) && offset > startOfRow(offset))
+        --offset;
+    const ReceivedText::Range word = text.wordAt(offset);
+    select(word.first, word.second);
+    offerPrimarySelection();
+    sinceDoubleClick.start();
+    doubleClickPosition = position;
+}
+
+void CaretView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    dragPosition = event->position().toPoint();
+    dragTo(dragPosition);
+    if (viewport()->rect().contains(dragPosition))
+        dragScroll.stop();
+    else if (!dragScroll.isActive())
+        dragScroll.start(50, this);
+}
+
+// Extends the selection to a point of a drag; past an edge, the view scrolls
+// that way first, once each time.
+void CaretView::dragTo(QPoint position)
+{
+    if (position.y() < 0)
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (position.y() > viewport()->height())
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    if (position.x() < 0)
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (position.x() > viewport()->width())
+        horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    select(selectionAnchor, offsetAt(position));
+}
+
+void CaretView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    dragScroll.stop();
+    offerPrimarySelection();
+}
+
+void CaretView::contextMenuEvent(QContextMenuEvent *event)
+{
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("Kopírovat"), this, &CaretView::copy)->setEnabled(hasSelection());
+    menu.addAction(QStringLiteral("Vybrat vše"), this, &CaretView::selectAll);
+    if (!actions().isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(actions());
+    }
+    menu.exec(event->globalPos());
+}
+
+void CaretView::restartCaretBlink()
+{
+    caretShown = true;
+    if (hasFocus() && QApplication::cursorFlashTime() > 0)
+        caretBlink.start(QApplication::cursorFlashTime() / 2, this);
+    viewport()->update();
+}
+
+void CaretView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    restartCaretBlink();
+}
+
+void CaretView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    caretBlink.stop();
+    caretShown = false;
+    viewport()->update();
+}
+
+void CaretView::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == caretBlink.timerId()) {
+        caretShown = !caretShown;
+        viewport()->update();
+    } else if (event->timerId() == dragScroll.timerId()) {
+        dragTo(dragPosition);
+    } else {
+        QAbstractScrollArea::timerEvent(event);
+    }
+}

@@ -1,0 +1,138 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// What both views of the received bytes share: a read-only scroll area with
+// a caret and a selection over the bytes, moved and made as in a text box
+// that can be selected from the keyboard.
+//
+// The caret and its anchor are offsets into the received bytes, equal when
+// nothing is selected. One table of movement keys serves both views (arrows,
+// Ctrl+arrows by words, Home/End, Page Up/Down, Ctrl+Home/End, with Shift to
+// select); a view tells only how it lays the bytes out in rows and where a
+// byte is on the screen. The mouse places the caret, selects by dragging
+// (scrolling while the drag is held past an edge), double-click takes a
+// word and triple-click a row; a selection is offered as X11's primary
+// selection, copied with Ctrl+C and made whole with Ctrl+A. Screen readers
+// read the view through one accessible interface (CaretViewAccessible.cpp)
+// that asks the view only how offsets map onto the characters it shows, and
+// they hear of caret moves, selections and of text that came or went.
+#pragma once
+
+#include "ReceivedText.h"
+
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QBasicTimer>
+#include <QElapsedTimer>
+
+class CaretView : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    explicit CaretView(const ReceivedText &received, QWidget *parent = nullptr);
+
+    const ReceivedText &received() const { return text; }
+
+    qsizetype caret() const { return selectionCursor; }
+    qsizetype anchor() const { return selectionAnchor; }
+    void select(qsizetype anchor, qsizetype caret);
+    void selectAll();
+    void copy() const;
+
+    // Where a byte is in the viewport, which byte is at a point, and
+    // scrolling a byte into view.
+    virtual QRect characterRect(qsizetype offset) const = 0;
+    virtual qsizetype offsetAt(QPoint position) const = 0;
+    virtual void ensureVisible(qsizetype offset) = 0;
+
+    // What the view shows, as screen readers read it: characters counted
+    // from the start of what it shows, and the byte each stands for.
+    qsizetype shownLength() const { return shownLengthOf(text.size()); }
+    virtual qsizetype shownLengthOf(qsizetype size) const = 0;
+    virtual QString shownText(qsizetype from, qsizetype to) const = 0;
+    virtual ReceivedText::Range shownRange(
+        qsizetype position, QAccessible::TextBoundaryType boundary) const = 0;
+    virtual qsizetype shownPosition(qsizetype offset) const = 0;
+    virtual qsizetype offsetShownAt(qsizetype position) const = 0;
+
+protected:
+    // The rows the view lays the bytes out in: lines of text, or 16 bytes.
+    virtual qsizetype rowCount() const = 0;
+    virtual qsizetype rowOf(qsizetype offset) const = 0;
+    virtual qsizetype rowStart(qsizetype row) const = 0;
+    virtual qsizetype rowEnd(qsizetype row) const = 0; // past its last byte
+    // Where End puts the caret in a row.
+    virtual qsizetype rowEndCaret(qsizetype row) const { return rowEnd(row); }
+    virtual int visibleRows() const = 0;
+    // Up and Down keep aiming at the same place across the rows.
+    virtual qint64 aimOf(qsizetype offset) const = 0;
+    virtual qsizetype offsetAtAim(qsizetype row, qint64 aim) const = 0;
+    // The selection as copying gives it.
+    virtual QString copiedText(qsizetype from, qsizetype to) const = 0;
+
+    // What screen readers are told when the bytes grew from oldSize: the
+    // position where what the view shows changed, what it showed from there
+    // and what it shows now.
+    struct ShownChange {
+        qsizetype position = 0;
+        QString removed;
+        QString inserted;
+    };
+    virtual ShownChange shownGrowth(qsizetype oldSize) const = 0;
+
+    // Each view calls this after the bytes changed (grew or were cleared).
+    void receivedChanged();
+    bool showsCaret() const { return caretShown && hasFocus(); }
+    bool hasSelection() const { return selectionAnchor != selectionCursor; }
+    qsizetype selectionStart() const { return std::min(selectionAnchor, selectionCursor); }
+    qsizetype selectionEnd() const { return std::max(selectionAnchor, selectionCursor); }
+
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    using Movement = qsizetype (CaretView::*)(qsizetype) const;
+    qsizetype nextCharacter(qsizetype offset) const;
+    qsizetype previousCharacter(qsizetype offset) const;
+    qsizetype nextWord(qsizetype offset) const;
+    qsizetype previousWord(qsizetype offset) const;
+    qsizetype rowBelow(qsizetype offset) const;
+    qsizetype rowAbove(qsizetype offset) const;
+    qsizetype pageBelow(qsizetype offset) const;
+    qsizetype pageAbove(qsizetype offset) const;
+    qsizetype startOfRow(qsizetype offset) const;
+    qsizetype endOfRow(qsizetype offset) const;
+    qsizetype startOfText(qsizetype offset) const;
+    qsizetype endOfText(qsizetype offset) const;
+    bool moveCaret(const QKeyEvent *event);
+    void dragTo(QPoint position);
+    void restartCaretBlink();
+    void offerPrimarySelection() const;
+    void announceGrowth();
+    void announceClearing(qsizetype oldSize);
+
+    const ReceivedText &text;
+    qsizetype selectionAnchor = 0;
+    qsizetype selectionCursor = 0;
+    qint64 caretAim = -1; // where Up and Down aim, kept over a run of them
+
+    QBasicTimer caretBlink;
+    bool caretShown = false;
+    QBasicTimer dragScroll; // scrolls while a drag is held past an edge
+    QPoint dragPosition;
+    QElapsedTimer sinceDoubleClick; // a press soon after makes a triple click
+    QPoint doubleClickPosition;
+
+    qsizetype announcedSize = 0; // the bytes that screen readers have heard of
+    bool announcementQueued = false;
+};
+
+// The accessibility factory for both views.
+QAccessibleInterface *accessibleCaretView(const QString &className, QObject *object);

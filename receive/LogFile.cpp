@@ -1,0 +1,71 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "LogFile.h"
+
+#include "LogFileSystem.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+
+LogFile::LogFile(const QString &name)
+{
+    const QByteArray path = QFile::encodeName(name);
+    descriptor = LogFileSystem::openForAppending(path.constData(), false);
+    error = errno;
+    if (descriptor >= 0 || error != ENOENT)
+        return;
+    descriptor = LogFileSystem::openForAppending(path.constData(), true);
+    error = errno;
+    if (descriptor < 0 && error == EEXIST) { // a link to nothing yet
+        createdPath = QFile::encodeName(QFileInfo(name).symLinkTarget());
+        descriptor = LogFileSystem::openForAppending(createdPath.constData(), true);
+        error = errno;
+    } else {
+        createdPath = path;
+    }
+    if (descriptor < 0)
+        createdPath.clear();
+}
+
+LogFile::~LogFile()
+{
+    if (descriptor >= 0)
+        LogFileSystem::close(descriptor);
+}
+
+int LogFile::write(const QByteArray &bytes)
+{
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 n
+            = LogFileSystem::write(descriptor, bytes.constData() + done, bytes.size() - done);
+        if (n < 0 && errno != EINTR)
+            return errno;
+        done += std::max<qint64>(n, 0);
+        written += std::max<qint64>(n, 0);
+    }
+    return 0;
+}
+
+int LogFile::sync()
+{
+    return LogFileSystem::sync(descriptor) == 0 ? 0 : errno;
+}
+
+// The file is cut where this opening's bytes began, unless someone appended
+// after them; a file this opening created and left empty is removed.
+qint64 LogFile::takeBack()
+{
+    const qint64 end = LogFileSystem::position(descriptor);
+    if (written > 0
+        && (end < 0 || LogFileSystem::size(descriptor) != end
+            || LogFileSystem::truncate(descriptor, end - written) != 0))
+        return written;
+    if (!createdPath.isEmpty() && end - written == 0
+        && LogFileSystem::isFile(descriptor, createdPath.constData()))
+        LogFileSystem::unlink(createdPath.constData());
+    return 0;
+}

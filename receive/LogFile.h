@@ -1,0 +1,41 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// A file opened for appending records, created if it does not exist, whose
+// writes can be taken back.
+//
+// A record is all or nothing: when a write or the sync fails, exactly the
+// bytes this opening wrote are cut off again, so what another program
+// appended meanwhile stays, and a file is removed only if this opening
+// created it and it is still empty. A link to a file that does not exist
+// yet creates its target, as appending always did. The C library is called
+// directly (LogFileSystem, one file per platform) so that each error number
+// is read right after the call that set it.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class LogFile {
+public:
+    explicit LogFile(const QString &name);
+    ~LogFile();
+    LogFile(const LogFile &) = delete;
+    LogFile &operator=(const LogFile &) = delete;
+
+    bool isOpen() const { return descriptor >= 0; }
+    int openError() const { return error; }
+
+    // Appends; returns the C library's error, 0 when all is written.
+    int write(const QByteArray &bytes);
+    // Returns the C library's error, 0 when the bytes are on the disk.
+    int sync();
+    // Takes back what write() wrote; returns the bytes it had to leave.
+    qint64 takeBack();
+
+private:
+    int descriptor = -1;
+    int error = 0;
+    QByteArray createdPath; // the file this opening created, if it did
+    qint64 written = 0;
+};

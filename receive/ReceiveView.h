@@ -1,0 +1,128 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The receive box: a read-only text box over everything received, however
+// much.
+//
+// It holds the received text (ReceivedText) and adds the widest line and,
+// every 4 KiB along a line, how wide the line is so far, so that only the
+// visible part of a line is laid out and painted and the end of a line of
+// hundreds of megabytes costs what its start does. Sideways it scrolls in
+// whole pixels however wide the text, scaling the scroll bar past what an
+// int holds. Tabs go to tab stops, control characters show as their
+// pictures, and the colours are the palette's. It follows the end as text
+// arrives unless scrolled away. The caret, the selection and what screen
+// readers read are CaretView's; Ctrl+F finds in it (FindField).
+#pragma once
+
+#include "CaretView.h"
+#include "FindField.h"
+#include "ReceivedText.h"
+
+#include <QByteArray>
+
+#include <array>
+#include <utility>
+#include <vector>
+
+class ReceiveView : public CaretView, private FindField::Target {
+    Q_OBJECT
+
+public:
+    explicit ReceiveView(QWidget *parent = nullptr);
+
+    // Received bytes, with CR (13) standing for a line break.
+    void append(const QByteArray &received);
+    void clear();
+
+    // The whole text, line breaks as CR LF.
+    QString text() const;
+    // The selection, line breaks as LF, as copying gives it.
+    QString selectedText() const;
+
+    QRect characterRect(qsizetype offset) const override;
+    qsizetype offsetAt(QPoint position) const override;
+    void ensureVisible(qsizetype offset) override;
+
+    qsizetype shownLengthOf(qsizetype size) const override { return size; }
+    QString shownText(qsizetype from, qsizetype to) const override;
+    ReceivedText::Range shownRange(
+        qsizetype position, QAccessible::TextBoundaryType boundary) const override;
+    qsizetype shownPosition(qsizetype offset) const override { return offset; }
+    qsizetype offsetShownAt(qsizetype position) const override { return position; }
+
+signals:
+    void changed(); // text was appended, or the box cleared
+    // The overflow file could not take more: the text stays in memory.
+    void overflowFailed(const QString &reason);
+
+protected:
+    qsizetype rowCount() const override { return stored.lineCount(); }
+    qsizetype rowOf(qsizetype offset) const override { return stored.lineOf(offset); }
+    qsizetype rowStart(qsizetype row) const override { return stored.lineStart(row); }
+    qsizetype rowEnd(qsizetype row) const override { return stored.lineEnd(row); }
+    int visibleRows() const override;
+    qint64 aimOf(qsizetype offset) const override { return xOf(offset); }
+    qsizetype offsetAtAim(qsizetype row, qint64 aim) const override { return offsetAtX(row, aim); }
+    QString copiedText(qsizetype from, qsizetype to) const override;
+    ShownChange shownGrowth(qsizetype oldSize) const override;
+
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // What the find field asks of the box.
+    const ReceivedText &searched() const override { return stored; }
+    qsizetype searchFrom(bool forward) const override;
+    void showMatch(qsizetype from, qsizetype to) override;
+
+    // Widths in 1/64 of a pixel: whole numbers add up fast and exactly over
+    // lines of millions of characters.
+    using Width = qint64;
+    static constexpr double unitsPerPixel = 64;
+    // A tab goes to the next multiple of this from the line's start, as in
+    // the stock text box.
+    static constexpr Width tabStop = 80 * 64;
+
+    Width advanced(Width x, unsigned char byte) const
+    {
+        return byte == '\t' ? (x / tabStop + 1) * tabStop : x + advance[byte];
+    }
+    Width xOf(qsizetype offset) const; // from its line's start
+    qsizetype offsetAtX(qsizetype line, Width x) const;
+    std::pair<qsizetype, Width> markedBefore(qsizetype offset, qsizetype lineFrom) const;
+    std::pair<qsizetype, Width> markedLeftOf(qsizetype line, Width x) const;
+    void measure(const QByteArray &bytes, qsizetype from);
+    qint64 left() const { return sidewaysPixels; } // how far the view is scrolled sideways
+    void scrollSideways(qint64 pixels);
+    double endX() const; // in pixels, from the view's left edge
+    bool showsEnd() const;
+    void showEnd();
+    void measureFont();
+    void updateScrollBars();
+    void paintLine(QPainter &painter, qsizetype line, int top) const;
+    void paintCaret(QPainter &painter) const;
+    void tellOverflowFailure();
+
+    ReceivedText stored;
+    Width lastLineWidth = 0;
+    Width widestLine = 0;
+    // Where a line reaches each multiple of bytesPerWidthMark from its start.
+    struct WidthMark {
+        qsizetype offset;
+        Width x;
+    };
+    static constexpr qsizetype bytesPerWidthMark = 4096;
+    std::vector<WidthMark> widthMarks;
+    qint64 sidewaysPixels = 0;
+    qint64 sidewaysScale = 1; // pixels per step of the scroll bar
+    bool settingSideways = false;
+
+    std::array<Width, 256> advance{}; // width of each byte's character
+    int lineHeight = 1;
+    int ascent = 0;
+
+    FindField *findField = nullptr;
+};

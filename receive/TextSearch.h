@@ -1,0 +1,51 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Finding a piece of text in the received bytes, ignoring case (Czech
+// letters included), forward or back from a place and round the end.
+//
+// The pattern is taken in Windows-1250, as the bytes are stored, and each
+// byte is compared as its lower-case letter. A search goes on in slices of
+// at most 20 ms from the event loop, so a text of gigabytes never holds
+// the window; going forward it reads the stored blocks directly and
+// compares further only where a byte can start a match.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QTimer>
+
+#include <array>
+
+class ReceivedText;
+
+class TextSearch : public QObject {
+    Q_OBJECT
+
+public:
+    explicit TextSearch(const ReceivedText &text, QObject *parent = nullptr);
+
+    // Looks for the text from `from` on, or from just before it going back.
+    void start(const QString &sought, qsizetype from, bool forward);
+    void stop() { slices.stop(); }
+    bool searching() const { return slices.isActive(); }
+
+signals:
+    void found(qsizetype from, qsizetype to);
+    void notFound();
+
+private:
+    void searchSlice();
+    bool matchesAt(qsizetype offset) const;
+    qsizetype findForward(qsizetype from, qsizetype count) const;
+    qsizetype findBackward(qsizetype from, qsizetype count) const;
+
+    const ReceivedText &text;
+    std::array<unsigned char, 256> folded{}; // each byte as its lower-case letter
+    QByteArray pattern; // folded
+    std::array<bool, 256> startsMatch{}; // the bytes that fold to the pattern's first
+    bool forward = true;
+    qsizetype next = 0; // where the search looks next
+    qsizetype looked = 0; // how many places it has looked at
+    QTimer slices;
+};

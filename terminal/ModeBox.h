@@ -1,0 +1,45 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The mode string box (Text1), with help for the mode string.
+//
+// While the operator types, it offers the ports present (with what they
+// are) and the last 20 mode strings that opened a port, newest first,
+// remembered between runs; Up and Down walk those mode strings when no list
+// is open. Ports are listed once each time the operator starts typing in
+// the box, never on a timer: listing may ask the devices.
+#pragma once
+
+#include "serial/PortList.h"
+
+#include <QLineEdit>
+
+#include <functional>
+
+class QStandardItemModel;
+
+class ModeBox : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit ModeBox(const QString &text = QString(), QWidget *parent = nullptr);
+
+    // A mode string that opened a port, to offer first from now on.
+    void rememberOpened(const QString &mode);
+
+    // The ports offered; tests give their own.
+    std::function<QList<PortInfo>()> listPorts = &presentPorts;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void fillChoices();
+    void walkHistory(int step);
+
+    QStandardItemModel *choices;
+    bool choicesStale = true;
+    int historyPosition = -1; // in the remembered mode strings; -1: what was typed
+    QString typedBeforeHistory;
+};

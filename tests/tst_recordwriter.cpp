@@ -1,0 +1,150 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "CoreFixtures.h"
+#include "LogRecord.h"
+#include "receive/ReceivedText.h"
+#include "receive/RecordWriter.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+// A log file in a folder of the test's own, which may hold earlier records.
+class LogFolder {
+public:
+    QString path() const { return folder.filePath("DATA.TXT"); }
+    void put(const QByteArray &bytes) const
+    {
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QByteArray contents() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    }
+
+    QTemporaryDir folder;
+};
+
+// Writes one record and waits for it; the failure message, empty when the
+// record is on disk.
+std::optional<QString> writeRecord(
+    const QString &path, const QByteArray &head, const ReceivedText &received)
+{
+    std::optional<QString> failure;
+    RecordWriter writer(
+        path, head, received, received.size(), [&](const QString &message) { failure = message; });
+    if (!QTest::qWaitFor([&] { return failure.has_value(); }, 30000))
+        return QStringLiteral("(never finished)");
+    return failure;
+}
+
+} // namespace
+
+class RecordWriterTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void shouldStartWithTheTimeAndTheSendBox();
+    void shouldAppendTheReceivedBytesWithCrLf_data();
+    void shouldAppendTheReceivedBytesWithCrLf();
+    void shouldTakeBackAPartRecord_data();
+    void shouldTakeBackAPartRecord();
+    void shouldLeaveNothingWhenDestroyedBeforeItIsDone();
+};
+
+void RecordWriterTest::shouldStartWithTheTimeAndTheSendBox()
+{
+    QCOMPARE(RecordWriter::head(QTime(9, 5, 7), QStringLiteral("AT\r\nč")),
+        QByteArray("\xC8"
+                   "AS Z\xC1PISU :09:05:07\r\n"
+                   "Z\xC1PIS TEXT :\r\n"
+                   "AT\r\n\xE8\r\n"
+                   "\xC8TEN\xCD TEXT :\r\n"));
+}
+
+void RecordWriterTest::shouldAppendTheReceivedBytesWithCrLf_data()
+{
+    QTest::addColumn<QByteArray>("received");
+    QTest::newRow("nothing") << QByteArray();
+    QTest::newRow("every byte value but LF") << everyByteValue().replace('\n', "");
+    QTest::newRow("a CR as the last byte of a slice") << QByteArray(256 * 1024 - 1, 'a') + "\rb";
+    QTest::newRow("8 MiB over several blocks") << randomBytes(8 << 20).replace('\n', "");
+}
+
+// After what the file held, the head, the received bytes with each CR as
+// CR LF, and an empty line.
+void RecordWriterTest::shouldAppendTheReceivedBytesWithCrLf()
+{
+    QFETCH(QByteArray, received);
+
+    LogFolder log;
+    log.put("an earlier record\r\n\r\n");
+    ReceivedText text;
+    text.append(received);
+    QCOMPARE(writeRecord(log.path(), "head\r\n", text), QString());
+    QVERIFY(
+        log.contents() == "an earlier record\r\n\r\nhead\r\n" + asLogged(received) + "\r\n\r\n");
+}
+
+// A record that cannot be written whole is taken back, the earlier records
+// stay, and the message names the file and the reason.
+void RecordWriterTest::shouldTakeBackAPartRecord_data()
+{
+    QTest::addColumn<qint64>("sizeLimit");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("in the head") << qint64(30) << "příliš velký";
+    QTest::newRow("deep in the received bytes") << qint64(3 << 20) << "příliš velký";
+    QTest::newRow("a folder in the file's place") << qint64(-1) << "složka";
+}
+
+void RecordWriterTest::shouldTakeBackAPartRecord()
+{
+    QFETCH(qint64, sizeLimit);
+    QFETCH(QString, reason);
+
+    LogFolder log;
+    const QByteArray earlier = "an earlier record\r\n\r\n";
+    if (sizeLimit < 0)
+        QVERIFY(QDir().mkdir(log.path()));
+    else
+        log.put(earlier);
+    ReceivedText text;
+    text.append(randomBytes(8 << 20).replace('\n', ""));
+    FileSizeLimit limit;
+    if (sizeLimit > 0)
+        limit.set(sizeLimit);
+    const std::optional<QString> failure = writeRecord(log.path(), "head\r\n", text);
+    limit.restore();
+    QVERIFY(failure.has_value());
+    QVERIFY2(failure->contains(log.path()) && failure->contains(reason), qPrintable(*failure));
+    if (sizeLimit > 0)
+        QVERIFY(log.contents() == earlier);
+}
+
+void RecordWriterTest::shouldLeaveNothingWhenDestroyedBeforeItIsDone()
+{
+    LogFolder log;
+    log.put("an earlier record\r\n\r\n");
+    ReceivedText text;
+    text.append(QByteArray(32 << 20, 'x'));
+    bool finished = false;
+    {
+        RecordWriter writer(
+            log.path(), "head\r\n", text, text.size(), [&](const QString &) { finished = true; });
+        QTest::qWait(5);
+    }
+    QVERIFY(!finished);
+    QVERIFY(log.contents() == "an earlier record\r\n\r\n");
+}
+
+QTEST_GUILESS_MAIN(RecordWriterTest)
+#include "tst_recordwriter.moc"
