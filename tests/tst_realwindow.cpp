@@ -15,7 +15,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QGlyphRun>
+#include <QPainter>
 #include <QScreen>
+#include <QTextLayout>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -112,6 +115,62 @@ QByteArray primarySelection()
                                         : QByteArray("(xclip failed)");
 }
 
+
+// The receive box's font, as the box sets it up.
+QFont receiveBoxFont(bool fallBack)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(13);
+    font.setKerning(false);
+    font.setStyleStrategy(fallBack ? QFont::PreferNoShaping
+                                   : QFont::StyleStrategy(QFont::PreferNoShaping | QFont::NoFontMerging));
+    return font;
+}
+
+// Black where a pixel is darker than half, cut to the box around that ink.
+QImage inkOf(const QImage &image)
+{
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                ink |= QRect(x, y, 1, 1);
+    QImage cut(ink.size(), QImage::Format_Mono);
+    for (int y = 0; y < ink.height(); ++y)
+        for (int x = 0; x < ink.width(); ++x)
+            cut.setPixel(x, y, qGray(image.pixel(ink.left() + x, ink.top() + y)) < 128 ? 1 : 0);
+    return cut;
+}
+
+// The share of inked pixels that only one of the two has; 1 when the two
+// differ in size by more than a pixel.
+double inkDifference(const QImage &one, const QImage &other)
+{
+    if (std::abs(one.width() - other.width()) > 1 || std::abs(one.height() - other.height()) > 1)
+        return 1;
+    int either = 0, onlyOne = 0;
+    for (int y = 0; y < std::max(one.height(), other.height()); ++y)
+        for (int x = 0; x < std::max(one.width(), other.width()); ++x) {
+            const bool a = one.valid(x, y) && one.pixelIndex(x, y) == 1;
+            const bool b = other.valid(x, y) && other.pixelIndex(x, y) == 1;
+            either += a || b;
+            onlyOne += a != b;
+        }
+    return either == 0 ? 1 : double(onlyOne) / either;
+}
+
+// Text drawn black on white in a font, as the box draws a run of it.
+QImage drawn(const QString &text, const QFont &font)
+{
+    QImage image(120, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPointF(4, 20), text);
+    return image;
+}
+
 } // namespace
 
 class RealWindowTest : public QObject {
@@ -124,6 +183,7 @@ private slots:
     void shouldReadTheReceiveBoxToAScreenReaderAndOfferItsSelection();
     void shouldReconnectFindAndTakeShortcuts();
     void shouldShowHexAndBreakAtLineFeedsFromTheMenu();
+    void shouldDrawControlCharactersAsTheirPictures();
     void shouldAnswerHelpAndVersionWithoutADisplay_data();
     void shouldAnswerHelpAndVersionWithoutADisplay();
 
@@ -413,6 +473,51 @@ void RealWindowTest::shouldShowHexAndBreakAtLineFeedsFromTheMenu()
     QTRY_COMPARE_WITH_TIMEOUT(text.text(), QStringLiteral("AT\nOK\n!"), 5000);
     pty.writeAsDevice("\nX");
     QTRY_COMPARE_WITH_TIMEOUT(text.text(), QStringLiteral("AT\nOK\n!X"), 5000);
+    closeByTheCloseBox();
+}
+
+// A device's ESC, NUL and DEL show as their control pictures, drawn by a
+// font that has them: the ink in the receive box is the pictures' shape,
+// not the box of a missing glyph.
+void RealWindowTest::shouldDrawControlCharactersAsTheirPictures()
+{
+    const QString pictures = QStringLiteral("\u241B\u2400\u2421");
+    QTextLayout layout(pictures, receiveBoxFont(true));
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    int glyphs = 0;
+    for (const QGlyphRun &run : layout.glyphRuns())
+        for (const quint32 glyph : run.glyphIndexes()) {
+            QVERIFY2(glyph != 0, qPrintable(run.rawFont().familyName())); // 0: missing
+            ++glyphs;
+        }
+    QCOMPARE(glyphs, 3);
+
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    ModemLinesFile(directory.filePath("lines")).set(0);
+    startTerminal({pty.portPath() + ":115200"});
+    ScreenReader received;
+    QVERIFY(received.start(terminal.processId(), QStringLiteral("ČTENÍ TEXT")));
+    pty.writeAsDevice(QByteArray("\x1B\x00\x7F", 3));
+    QTRY_COMPARE_WITH_TIMEOUT(received.text(), pictures, 5000);
+    QTest::qWait(200); // painted
+
+    // The first line of the receive box, inside its frame.
+    const QImage line = QGuiApplication::primaryScreen()
+                            ->grabWindow(window.toULongLong(), 8 + 3, 320 + 3, 200, 20)
+                            .toImage();
+    QDir().mkpath(ARTIFACTS_DIR);
+    QVERIFY(line.save(QStringLiteral(ARTIFACTS_DIR "/control-pictures.png")));
+    const QImage shown = inkOf(line);
+    const double fromPictures = inkDifference(shown, inkOf(drawn(pictures, receiveBoxFont(true))));
+    const double fromMissing = inkDifference(shown, inkOf(drawn(pictures, receiveBoxFont(false))));
+    QVERIFY2(fromPictures < 0.2 && fromMissing > 0.3,
+        qPrintable(QStringLiteral("differs from the pictures by %1, from missing glyphs by %2")
+                .arg(fromPictures)
+                .arg(fromMissing)));
+    click(2000, 5500); // the receive box, which moves the mouse off the close box
     closeByTheCloseBox();
 }
 
