@@ -33,8 +33,19 @@ LogFile::LogFile(const QString &name)
 
 LogFile::~LogFile()
 {
+    close();
+}
+
+void LogFile::close()
+{
     if (descriptor >= 0)
         LogFileSystem::close(descriptor);
+    descriptor = -1;
+}
+
+bool LogFile::tryLock()
+{
+    return LogFileSystem::tryLock(descriptor);
 }
 
 int LogFile::write(const QByteArray &bytes)

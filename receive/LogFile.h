@@ -26,12 +26,17 @@ public:
     bool isOpen() const { return descriptor >= 0; }
     int openError() const { return error; }
 
+    // Takes the file for this writer alone, if no other holds it (see
+    // LogFileSystem::tryLock).
+    bool tryLock();
     // Appends; returns the C library's error, 0 when all is written.
     int write(const QByteArray &bytes);
     // Returns the C library's error, 0 when the bytes are on the disk.
     int sync();
     // Takes back what write() wrote; returns the bytes it had to leave.
     qint64 takeBack();
+    // Done with the file, which gives up its lock.
+    void close();
 
 private:
     int descriptor = -1;

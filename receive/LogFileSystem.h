@@ -18,6 +18,10 @@ qint64 size(int file);
 int truncate(int file, qint64 size);
 // A file that cannot be synced (a device) counts as synced.
 int sync(int file);
+// Takes the file's advisory lock for writing, if no one holds it: true when
+// taken, and also where the file system keeps no locks, so that writing
+// goes on there as it always did. Closing the file gives the lock up.
+bool tryLock(int file);
 // Whether the path names the open file.
 bool isFile(int file, const char *path);
 int close(int file);

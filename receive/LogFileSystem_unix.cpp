@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,15 @@ int truncate(int file, qint64 size)
 int sync(int file)
 {
     return ::fsync(file) == 0 || errno == EINVAL ? 0 : -1;
+}
+
+bool tryLock(int file)
+{
+    int locked;
+    do
+        locked = ::flock(file, LOCK_EX | LOCK_NB);
+    while (locked != 0 && errno == EINTR);
+    return locked == 0 || errno != EWOULDBLOCK;
 }
 
 bool isFile(int file, const char *path)

@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#define NOMINMAX
+#include <windows.h>
 
 namespace LogFileSystem {
 
@@ -42,6 +44,16 @@ int truncate(int file, qint64 size)
 int sync(int file)
 {
     return ::_commit(file);
+}
+
+bool tryLock(int file)
+{
+    OVERLAPPED whole{};
+    const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(file));
+    if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+            MAXDWORD, &whole))
+        return true;
+    return ::GetLastError() != ERROR_LOCK_VIOLATION;
 }
 
 // Windows has no inode numbers to compare: the file is taken to be the one

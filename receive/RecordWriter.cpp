@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -20,6 +21,7 @@ const QByteArray recordEnd = QByteArrayLiteral("\r\n\r\n");
 constexpr qsizetype sliceBytes = 256 * 1024;
 constexpr qsizetype piecesInHand = 2;
 constexpr int sliceMs = 10;
+constexpr std::chrono::milliseconds lockRetry{20};
 
 } // namespace
 
@@ -127,9 +129,22 @@ void RecordWriter::queue(QByteArray piece)
     wake.notify_one();
 }
 
+// On the writer's thread: false when the writer was given up meanwhile.
+bool RecordWriter::waitForLock()
+{
+    while (!file.tryLock()) {
+        std::unique_lock lock(mutex);
+        if (wake.wait_for(lock, lockRetry, [this] { return abandoned; }))
+            return false;
+    }
+    return true;
+}
+
 // On the writer's thread: writes pieces as they come, then syncs.
 void RecordWriter::writePieces()
 {
+    if (!waitForLock())
+        return;
     for (;;) {
         QByteArray piece;
         {
@@ -165,7 +180,10 @@ void RecordWriter::written()
 {
     writer.join();
     done = true;
-    finish(error == 0 ? Failure{} : Failure{fileFailureReason(error), file.takeBack()});
+    const Failure failure
+        = error == 0 ? Failure{} : Failure{fileFailureReason(error), file.takeBack()};
+    file.close(); // the next record, of this program or another, may go in
+    finish(failure);
 }
 
 void RecordWriter::finish(const Failure &failure)

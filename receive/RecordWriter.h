@@ -12,7 +12,10 @@
 // a slow disk holds the window; at most a few pieces of 512 KiB are in hand
 // at once. The record is all or nothing: a failed write or sync takes back
 // what this record wrote (LogFile), and so does a writer destroyed before
-// it is done.
+// it is done. While it writes, the writer holds the file's advisory lock,
+// so that two programs saving into one file at once never interleave their
+// records: the writer's thread waits for another's record to be done, and
+// the window never does.
 #pragma once
 
 #include "LogFile.h"
@@ -57,6 +60,7 @@ private:
     void feedAgain();
     bool hasRoom();
     void queue(QByteArray piece);
+    bool waitForLock();
     void writePieces();
     void report(int failed);
     void written();

@@ -4,8 +4,10 @@
 #include "ModeBox.h"
 
 #include "Remembered.h"
+#include "serial/ModeString.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
 #include <QKeyEvent>
 #include <QSettings>
@@ -41,9 +43,47 @@ ModeBox::ModeBox(const QString &text, QWidget *parent)
     completer->setFilterMode(Qt::MatchContains);
     completer->setCompletionRole(completionRole);
     setCompleter(completer);
+
+    // Shown beside the box without taking the mouse or the keyboard.
+    completer->popup()->setWindowFlags(Qt::ToolTip | Qt::WindowDoesNotAcceptFocus);
+    qApp->installEventFilter(this);
 }
 
-// A port is offered with the settings the box held when typing began.
+bool ModeBox::showsList() const
+{
+    return completer()->popup()->isVisible();
+}
+
+// A press anywhere but on the list closes it, and goes on to do its own.
+// So does the box losing the focus, before the completer sees it: the
+// completer would keep the focus-out from the box, as it does while a
+// popup list holds the keyboard.
+bool ModeBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!showsList())
+        return false;
+    QWidget *list = completer()->popup();
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto *pressed = qobject_cast<QWidget *>(watched);
+        if (pressed && pressed != list && !list->isAncestorOf(pressed))
+            list->hide();
+    } else if (event->type() == QEvent::FocusOut && watched == this) {
+        list->hide();
+    }
+    return false;
+}
+
+void ModeBox::hideNeedlessList()
+{
+    const QAbstractItemModel *rows = completer()->completionModel();
+    if (showsList() && rows->rowCount() == 1
+        && rows->index(0, 0).data(completionRole).toString() == text())
+        completer()->popup()->hide();
+}
+
+// A port is offered with the settings the box held when typing began, if
+// they were sound. A path with colons in it always gets settings, the
+// defaults if the box had none, so that the last colon splits it right.
 void ModeBox::fillChoices()
 {
     choices->clear();
@@ -52,10 +92,16 @@ void ModeBox::fillChoices()
         item->setData(mode, completionRole);
         choices->appendRow(item);
     }
-    const QString settings = text().contains(u':') ? text().section(u':', -1) : QString();
+    const bool soundSettings
+        = text().contains(u':') && parseModeString(text()).wrongField.isEmpty();
+    const QString settings = soundSettings ? text().section(u':', -1) : QString();
     for (const PortInfo &port : listPorts()) {
         auto *item = new QStandardItem(described(port));
-        item->setData(settings.isEmpty() ? port.path : port.path + u':' + settings, completionRole);
+        const QString portSettings = !settings.isEmpty() ? settings
+            : port.path.contains(u':')                   ? QStringLiteral("9600,N,8,1")
+                                                         : QString();
+        item->setData(
+            portSettings.isEmpty() ? port.path : port.path + u':' + portSettings, completionRole);
         choices->appendRow(item);
     }
 }
@@ -95,10 +141,22 @@ void ModeBox::keyPressEvent(QKeyEvent *event)
         fillChoices();
         choicesStale = false;
     }
-    const bool listOpen = completer()->popup()->isVisible();
-    if (!listOpen && (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+    const bool upOrDown = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
+    if (!showsList() && upOrDown) {
         walkHistory(event->key() == Qt::Key_Up ? 1 : -1);
         return;
     }
+    // The keys that work the list go to it; it hands back those it leaves.
+    static const int listKeys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown,
+        Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape};
+    if (showsList() && !keyFromList
+        && std::find(std::begin(listKeys), std::end(listKeys), event->key())
+            != std::end(listKeys)) {
+        keyFromList = true;
+        QCoreApplication::sendEvent(completer()->popup(), event);
+        keyFromList = false;
+        return;
+    }
     QLineEdit::keyPressEvent(event);
+    hideNeedlessList();
 }

@@ -8,6 +8,12 @@
 // remembered between runs; Up and Down walk those mode strings when no list
 // is open. Ports are listed once each time the operator starts typing in
 // the box, never on a timer: listing may ask the devices.
+//
+// The list behaves as a browser's address bar does, not as a popup menu:
+// it takes neither the mouse nor the keyboard for itself, so a click
+// anywhere else closes it and does what it does without it, while typing,
+// Up/Down, Enter and Escape in the box work the list. A list whose only
+// row is what the box already holds is not shown.
 #pragma once
 
 #include "serial/PortList.h"
@@ -27,8 +33,10 @@ public:
     // A mode string that opened a port, to offer first from now on.
     void rememberOpened(const QString &mode);
 
-    // The ports offered; tests give their own.
+    // The ports offered.
     std::function<QList<PortInfo>()> listPorts = &presentPorts;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
@@ -37,9 +45,12 @@ protected:
 private:
     void fillChoices();
     void walkHistory(int step);
+    bool showsList() const;
+    void hideNeedlessList();
 
     QStandardItemModel *choices;
     bool choicesStale = true;
     int historyPosition = -1; // in the remembered mode strings; -1: what was typed
     QString typedBeforeHistory;
+    bool keyFromList = false; // a key the list handed back to the box
 };

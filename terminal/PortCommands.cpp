@@ -154,8 +154,10 @@ void Terminal::carryOut(PortAction action, qint64 unsent)
 void Terminal::openPort(qint64 unsent)
 {
     const OpenOutcome outcome = line.OPENCOM(Windows1250::encode(Text1->text()));
-    if (outcome.opened)
+    if (outcome.opened) {
         Text1->rememberOpened(Text1->text());
+        reconnectWatch->noteOpened(Text1->text());
+    }
     dropOutputLines();
     Text2->setText(Text1->text()
         + (outcome.opened ? openedSuffix : notOpenedSuffix + outcome.reason) + notSent(unsent));
@@ -206,7 +208,7 @@ void Terminal::showPortLost(qint64 unsent)
 {
     if (waitingAction == PortAction::Close || waitingAction == PortAction::NewParameters)
         waitingAction = PortAction::None;
-    reconnectWatch->watchFor(Text1->text(), Check1->isChecked(), Check2->isChecked());
+    reconnectWatch->watchFor(Check1->isChecked(), Check2->isChecked());
     dropOutputLines();
     Text2->setText(Text1->text() + lostSuffix + notSent(unsent));
 }
@@ -215,14 +217,16 @@ void Terminal::showPortLost(qint64 unsent)
 // watch off.
 void Terminal::setUpReconnect()
 {
-    reconnectWatch = new ReconnectWatch(line, this);
+    reconnectWatch = new ReconnectWatch(line, [this] { return listPorts(); }, this);
     connect(reconnectWatch, &ReconnectWatch::reopened, this, &Terminal::showReopened);
     Text2->addAction(reconnectWatch->choice());
 }
 
-// Opened again with DTR and RTS as the operator had them.
+// Opened again with DTR and RTS as the operator had them, under the mode
+// string it was opened with, which names where the device came back.
 void Terminal::showReopened(const QString &mode, bool dtr, bool rts)
 {
+    Text1->setText(mode);
     Check1->setChecked(dtr);
     Check2->setChecked(rts);
     Text2->setText(mode + reconnectedSuffix);

@@ -5,15 +5,31 @@
 
 #include "Remembered.h"
 #include "serial/ModeString.h"
-#include "serial/PortList.h"
 #include "serial/SerialLine.h"
 #include "serial/Windows1250.h"
 
 #include <QAction>
 
-ReconnectWatch::ReconnectWatch(SerialLine &line, QObject *parent)
+namespace {
+
+QString portNameOf(const QString &mode)
+{
+    return parseModeString(mode).settings.portName;
+}
+
+// The mode string for the same settings at another path.
+QString atPath(const QString &mode, const QString &path)
+{
+    return mode.contains(u':') ? path + u':' + mode.section(u':', -1) : path;
+}
+
+} // namespace
+
+ReconnectWatch::ReconnectWatch(
+    SerialLine &line, std::function<QList<PortInfo>()> listPorts, QObject *parent)
     : QObject(parent)
     , line(line)
+    , listPorts(std::move(listPorts))
     , turnedOn(rememberedChoice(
           QStringLiteral("Znovu připojit po odpojení"), QStringLiteral("reconnect"), true, this))
 {
@@ -25,22 +41,34 @@ ReconnectWatch::ReconnectWatch(SerialLine &line, QObject *parent)
     });
 }
 
-void ReconnectWatch::watchFor(const QString &mode, bool dtr, bool rts)
+void ReconnectWatch::noteOpened(const QString &mode)
 {
-    if (!turnedOn->isChecked())
-        return;
-    lostMode = mode;
+    openedMode = mode;
+    identity = identityOf(listPorts(), portNameOf(mode));
+}
+
+bool ReconnectWatch::watchFor(bool dtr, bool rts)
+{
+    if (!turnedOn->isChecked() || identity.isEmpty())
+        return false;
     lostDtr = dtr;
     lostRts = rts;
     looks.start();
+    return true;
 }
 
 void ReconnectWatch::look()
 {
-    if (!portIsPresent(parseModeString(lostMode).settings.portName))
+    const QList<PortInfo> ports = listPorts();
+    const QString device = deviceWithIdentity(ports, identity);
+    if (device.isEmpty())
         return;
-    if (!line.OPENCOM(Windows1250::encode(lostMode)).opened)
+    const QString mode = identityOf(ports, portNameOf(openedMode)) == identity
+        ? openedMode
+        : atPath(openedMode, device);
+    if (!line.OPENCOM(Windows1250::encode(mode)).opened)
         return;
     stop();
-    emit reopened(lostMode, lostDtr, lostRts);
+    openedMode = mode;
+    emit reopened(mode, lostDtr, lostRts);
 }

@@ -1,17 +1,27 @@
 // SPDX-FileCopyrightText: 2026 comterm developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Watching for a device that went away, to open it again once it is back.
+// Watching for a device that went away, to open it again once it is back:
+// the same device, wherever it comes back, and nothing else.
 //
-// Once a second, while it watches, it looks whether the lost port's path is
-// there again (nothing is opened to find out), then opens it with the same
-// mode string; a device that is back but not ready yet is tried again at
-// the next look. "Znovu připojit po odpojení" turns the watch on and off,
-// on by default and remembered.
+// When a port opens, the watch notes what identifies its device (its
+// stable by-id name, or its USB vendor, product and serial number). A
+// device with no identity (a pseudo-terminal, a built-in port) is not
+// watched: whatever later appears at its path may be another program's.
+// While it watches, once a second, it lists the ports (nothing is opened to
+// find out) and opens the device with the same identity: under the name
+// the operator gave when that name still leads to it, or else at the path
+// where it came back, with the same settings. A device that is back but not
+// ready yet is tried again at the next look. "Znovu připojit po odpojení"
+// turns the watch on and off, on by default and remembered.
 #pragma once
+
+#include "serial/PortList.h"
 
 #include <QObject>
 #include <QTimer>
+
+#include <functional>
 
 class QAction;
 class SerialLine;
@@ -20,25 +30,31 @@ class ReconnectWatch : public QObject {
     Q_OBJECT
 
 public:
-    ReconnectWatch(SerialLine &line, QObject *parent);
+    ReconnectWatch(SerialLine &line, std::function<QList<PortInfo>()> listPorts, QObject *parent);
 
     // The menu item that turns the watch on and off.
     QAction *choice() const { return turnedOn; }
 
-    // The port opened with this mode string went away, with DTR and RTS so.
-    void watchFor(const QString &mode, bool dtr, bool rts);
+    // A port opened with this mode string.
+    void noteOpened(const QString &mode);
+    // The port opened last went away, with DTR and RTS so; false when it is
+    // not watched for.
+    bool watchFor(bool dtr, bool rts);
     void stop() { looks.stop(); }
 
 signals:
+    // Open again, with the mode string it was opened with.
     void reopened(const QString &mode, bool dtr, bool rts);
 
 private:
     void look();
 
     SerialLine &line;
+    std::function<QList<PortInfo>()> listPorts;
     QAction *turnedOn;
     QTimer looks;
-    QString lostMode;
+    QString openedMode;
+    QString identity;
     bool lostDtr = false;
     bool lostRts = false;
 };

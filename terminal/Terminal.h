@@ -14,6 +14,8 @@
 //   Timer1 polls the line every 100 ms for the whole life of the window
 #pragma once
 
+#include "serial/PortList.h"
+
 #include <QElapsedTimer>
 #include <QTime>
 #include <QWidget>
@@ -47,6 +49,9 @@ public:
 
     // The clock that stamps saved records; tests set a fixed time.
     std::function<QTime()> timeOfDay = &QTime::currentTime;
+    // The ports present, offered in the mode string box and looked through
+    // for a lost device; tests give their own.
+    std::function<QList<PortInfo>()> listPorts = &presentPorts;
 
 protected:
     void closeEvent(QCloseEvent *event) override; // the window's Unload

@@ -200,7 +200,8 @@ void Terminal::buildControls()
             &Terminal::Text1, nullptr,
             "Řetězec režimu: PORT[:NASTAVENÍ], například COM1:9600,N,8,1, "
             "/dev/ttyUSB0:115200 nebo ttyACM0:921600,E,7,2,P.\n"
-            "Nastavení: rychlost, parita N/E/O/M/S, datové bity 5–8, stop bity 1, 1,5 nebo 2, "
+            "Nastavení: rychlost, parita N/E/O/M/S, datové bity 5–8, stop bity 1, 1.5 nebo 2 "
+            "(1.5 s tečkou; Linux jej nastavit neumí, port s ním odmítne), "
             "řízení toku X (XON/XOFF) nebo P (RTS/CTS).\n"
             "Při psaní nabídne přítomné porty a dříve otevřené řetězce; šipky nahoru a dolů "
             "procházejí dříve otevřené."},
@@ -251,6 +252,7 @@ void Terminal::buildControls()
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &Terminal::Timer1_Timer);
     line.portLost = [this](qint64 unsent) { showPortLost(unsent); };
+    Text1->listPorts = [this] { return listPorts(); };
     setUpReceiveBox();
     setUpReconnect();
     addShortcuts();

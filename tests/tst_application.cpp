@@ -1,13 +1,17 @@
 // SPDX-FileCopyrightText: 2026 comterm developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "FakeSerialLine.h"
 #include "Fixtures.h"
+#include "serial/ModeString.h"
 #include "terminal/Application.h"
 #include "terminal/CommandLine.h"
 #include "terminal/MessageBox.h"
+#include "terminal/Terminal.h"
 
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -48,6 +52,7 @@ private slots:
     void shouldEndAfterOneNumberedMessage_data();
     void shouldEndAfterOneNumberedMessage();
     void shouldShowQtsOwnTextsInCzech();
+    void shouldHelpWithWhatTheParserTakes();
 };
 
 void ApplicationTest::shouldEndAfterOneNumberedMessage_data()
@@ -129,6 +134,32 @@ void ApplicationTest::shouldReadTheCommandLine()
         qPrintable(command.answer));
     if (exitCode == 2)
         QVERIFY(command.answer.contains("Použití: comterm [REŽIM]"));
+}
+
+// The usage and the mode string box's tooltip name values and examples
+// that the parser takes, and stop bits as it writes them.
+void ApplicationTest::shouldHelpWithWhatTheParserTakes()
+{
+    FakeSerialLine line;
+    Terminal window(line);
+    const QString usage = readCommandLine({"--help"}).answer;
+    const QString tooltip = control<QWidget>(window, "Text1")->toolTip();
+    for (const QString &help : {usage, tooltip}) {
+        QVERIFY2(help.contains("1.5") && !help.contains("1,5"), qPrintable(help));
+        QVERIFY2(help.contains("Linux"), qPrintable(help)); // where 1.5 is refused
+        int examples = 0;
+        static const QRegularExpression example(QStringLiteral("[\\w/.-]+:[\\w,.=]+"));
+        for (const QRegularExpressionMatch &match : example.globalMatch(help)) {
+            QString mode = match.captured();
+            while (mode.endsWith(u'.') || mode.endsWith(u','))
+                mode.chop(1); // the sentence's own
+            QVERIFY2(parseModeString(mode).wrongField.isEmpty(), qPrintable(mode));
+            ++examples;
+        }
+        QVERIFY(examples >= 3);
+    }
+    for (const char *stop : {"1", "1.5", "2"})
+        QCOMPARE(parseModeString(QStringLiteral("COM1:9600,N,8,") + stop).wrongField, QString());
 }
 
 int main(int argc, char *argv[])

@@ -3,7 +3,7 @@
 
 #include "FakeSerialLine.h"
 #include "Fixtures.h"
-#include "terminal/ModeBox.h"
+#include "serial/ModeString.h"
 #include "terminal/Terminal.h"
 
 #include <QAbstractItemView>
@@ -15,6 +15,8 @@
 
 namespace {
 
+const QString byPath = QStringLiteral("/dev/serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0");
+
 // A shown window whose mode string box lists ports of the test's own, and
 // counts how often it lists them.
 class CompletingWindow {
@@ -22,11 +24,15 @@ public:
     CompletingWindow()
         : window(line)
     {
-        control<ModeBox>(window, "Text1")->listPorts = [this] {
+        window.listPorts = [this] {
             ++listings;
-            return QList<PortInfo>{{"/dev/ttyUSB0", "FT232R USB UART", "FTDI"},
-                {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "ttyUSB0", ""},
-                {"/dev/ttyS0", "", ""}};
+            const QString byId
+                = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+            return QList<PortInfo>{
+                {"/dev/ttyUSB0", "FT232R USB UART", "FTDI", "/dev/ttyUSB0", byId},
+                {byId, "ttyUSB0", "", "/dev/ttyUSB0", byId},
+                {"/dev/ttyS0", "", "", "/dev/ttyS0", ""},
+                {byPath, "ttyUSB0", "", "/dev/ttyUSB0", byId}};
         };
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -66,6 +72,8 @@ private slots:
     void shouldOfferThePortsPresentOnceTypingStarts();
     void shouldRememberTheModeStringsThatOpened();
     void shouldWalkTheRememberedModeStringsWithUpAndDown();
+    void shouldCompleteAPortSoThatItOpens_data();
+    void shouldCompleteAPortSoThatItOpens();
 };
 
 void ModeCompletionTest::shouldOfferThePortsPresentOnceTypingStarts()
@@ -85,7 +93,8 @@ void ModeCompletionTest::shouldOfferThePortsPresentOnceTypingStarts()
     QVERIFY(box->completer()->popup()->isVisible());
     QCOMPARE(shown.offered(),
         (QStringList{"/dev/ttyUSB0 – FT232R USB UART, FTDI",
-            "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 – ttyUSB0"}));
+            "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0 – ttyUSB0",
+            byPath + " – ttyUSB0"}));
 
     // Choosing one puts it in with the settings the box held.
     QTest::keyClick(box->completer()->popup(), Qt::Key_Down);
@@ -150,6 +159,49 @@ void ModeCompletionTest::shouldWalkTheRememberedModeStringsWithUpAndDown()
     QCOMPARE(press(Qt::Key_Down), QStringLiteral("/dev/ttyACM0:921600"));
     QCOMPARE(press(Qt::Key_Down), QStringLiteral("COM1:9600,N,8,1")); // what was there
     QCOMPARE(shown.listings, 0); // walking is not typing
+}
+
+// A port picked from the list gives a mode string that splits at its last
+// colon into that port and sound settings.
+void ModeCompletionTest::shouldCompleteAPortSoThatItOpens_data()
+{
+    QTest::addColumn<QString>("before"); // in the box when typing starts
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("completion");
+    QTest::newRow("the box's settings") << "COM1:19200,E,7,1"
+                                        << "/dev/ttyUSB0"
+                                        << "/dev/ttyUSB0:19200,E,7,1";
+    QTest::newRow("no settings, no colon") << ""
+                                           << "/dev/ttyUSB0"
+                                           << "/dev/ttyUSB0";
+    QTest::newRow("colons in the path, the box's settings")
+        << "COM1:115200" << byPath << byPath + ":115200";
+    QTest::newRow("colons in the path, no settings") << "" << byPath << byPath + ":9600,N,8,1";
+    QTest::newRow("colons in the path, a path with colons in the box")
+        << byPath << byPath << byPath + ":9600,N,8,1";
+}
+
+void ModeCompletionTest::shouldCompleteAPortSoThatItOpens()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, port);
+    QFETCH(QString, completion);
+
+    CompletingWindow shown;
+    QLineEdit *box = shown.modeBox();
+    box->setText(before);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_End);
+    QTest::keyClicks(box, "x");
+    const QAbstractItemModel *choices = box->completer()->model();
+    QString completed;
+    for (int row = 0; row < choices->rowCount(); ++row)
+        if (choices->index(row, 0).data().toString().startsWith(port + " – "))
+            completed = choices->index(row, 0).data(Qt::UserRole).toString();
+    QCOMPARE(completed, completion);
+    const ParsedModeString parsed = parseModeString(completed);
+    QCOMPARE(parsed.wrongField, QString());
+    QCOMPARE(parsed.settings.portName, port);
 }
 
 QTEST_MAIN(ModeCompletionTest)

@@ -11,16 +11,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGlyphRun>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QGlyphRun>
 #include <QPainter>
+#include <QProcess>
 #include <QScreen>
-#include <QTextLayout>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 
 #include <memory>
 
@@ -115,15 +115,15 @@ QByteArray primarySelection()
                                         : QByteArray("(xclip failed)");
 }
 
-
 // The receive box's font, as the box sets it up.
 QFont receiveBoxFont(bool fallBack)
 {
     QFont font(QStringLiteral("Arial"));
     font.setPixelSize(13);
     font.setKerning(false);
-    font.setStyleStrategy(fallBack ? QFont::PreferNoShaping
-                                   : QFont::StyleStrategy(QFont::PreferNoShaping | QFont::NoFontMerging));
+    font.setStyleStrategy(fallBack
+            ? QFont::PreferNoShaping
+            : QFont::StyleStrategy(QFont::PreferNoShaping | QFont::NoFontMerging));
     return font;
 }
 
@@ -181,7 +181,8 @@ private slots:
     void cleanupTestCase();
     void shouldOpenExchangeSaveAndCloseByMouseAndKeyboard();
     void shouldReadTheReceiveBoxToAScreenReaderAndOfferItsSelection();
-    void shouldReconnectFindAndTakeShortcuts();
+    void shouldOpenWhatIsTypedWithTheFirstClickListOrNoList();
+    void shouldFindTakeShortcutsAndLeaveANewPtyAlone();
     void shouldShowHexAndBreakAtLineFeedsFromTheMenu();
     void shouldDrawControlCharactersAsTheirPictures();
     void shouldAnswerHelpAndVersionWithoutADisplay_data();
@@ -189,11 +190,13 @@ private slots:
 
 private:
     void startTerminal(const QStringList &arguments = {});
+    QStringList visibleWindows();
     void closeByTheCloseBox();
     void click(int left, int top);
     int modemLines() const;
 
     QTemporaryDir directory;
+    QString settingsFolder = directory.filePath("settings");
     QProcess windowManager;
     QProcess terminal;
     QString window;
@@ -217,10 +220,13 @@ void RealWindowTest::cleanupTestCase()
     windowManager.waitForFinished();
 }
 
+// The pointer goes by the window's corner first, so that the move to the
+// control is a move that --sync can wait for, also to where it already is.
 void RealWindowTest::click(int left, int top)
 {
-    QCOMPARE(xdotool(QStringList{"mousemove", "--sync", "--window", window} + at(left, top)
-                 + QStringList{"click", "1"}),
+    QCOMPARE(xdotool(QStringList{"mousemove", "--window", window, "1", "1", "mousemove", "--sync",
+                         "--window", window}
+                 + at(left, top) + QStringList{"click", "1"}),
         QString());
     QTest::qWait(100);
 }
@@ -237,7 +243,7 @@ void RealWindowTest::startTerminal(const QStringList &arguments)
     environment.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     environment.insert("LD_PRELOAD", MODEMLINES_SHIM);
     environment.insert("MODEM_LINES_FILE", directory.filePath("lines"));
-    environment.insert("XDG_CONFIG_HOME", directory.filePath("settings"));
+    environment.insert("XDG_CONFIG_HOME", settingsFolder);
     terminal.setProcessEnvironment(environment);
     terminal.setWorkingDirectory(directory.path());
     terminal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -249,11 +255,21 @@ void RealWindowTest::startTerminal(const QStringList &arguments)
     QTest::qWait(300);
 }
 
+// The program's windows that show: the terminal's, and the mode string
+// box's list while it is open.
+QStringList RealWindowTest::visibleWindows()
+{
+    const QString found
+        = xdotool({"search", "--onlyvisible", "--pid", QString::number(terminal.processId())});
+    return found.isEmpty() || found.startsWith("failed") ? QStringList() : found.split('\n');
+}
+
 // The window manager's close box, at the right end of the title bar.
 void RealWindowTest::closeByTheCloseBox()
 {
     const QString width = QString::number(7995 / 15 - 11);
-    QCOMPARE(xdotool({"mousemove", "--sync", "--window", window, width, "-11", "click", "1"}),
+    QCOMPARE(xdotool({"mousemove", "--window", window, "1", "1", "mousemove", "--sync", "--window",
+                 window, width, "-11", "click", "1"}),
         QString());
     QVERIFY(terminal.waitForFinished(5000));
     QCOMPARE(terminal.exitStatus(), QProcess::NormalExit);
@@ -265,9 +281,8 @@ void RealWindowTest::shouldOpenExchangeSaveAndCloseByMouseAndKeyboard()
     PtyPair pty;
     QVERIFY(pty.isValid());
     ModemLinesFile(directory.filePath("lines")).set(0);
-    // Started on the pty by its mode string. Typing into the mode string box
-    // would list the machine's serial ports for completion, which a test
-    // must not do; the offscreen tests type into it with ports of their own.
+    // Started on the pty by its mode string, as `comterm MODE` does; typing
+    // it into the box is shouldOpenWhatIsTypedWithTheFirstClickListOrNoList.
     startTerminal({pty.portPath() + ":115200,N,8,1"});
     click(1920, 1920); // DTR
     click(3000, 1920); // RTS
@@ -365,11 +380,56 @@ void RealWindowTest::shouldReadTheReceiveBoxToAScreenReaderAndOfferItsSelection(
     closeByTheCloseBox();
 }
 
+// The operator types mode strings into the box (listing the ports present,
+// which opens none) and opens each with one click; a second start offers
+// the mode strings that opened, and a click on "OTEVŘÍT COM" while that
+// list shows closes it and opens the port at once.
+void RealWindowTest::shouldOpenWhatIsTypedWithTheFirstClickListOrNoList()
+{
+    QTemporaryDir settings;
+    settingsFolder = settings.path();
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    ModemLinesFile(directory.filePath("lines")).set(0);
+    const QString shortMode = pty.portPath() + ":9600";
+    const QString longMode = pty.portPath() + ":9600,N,8,1";
+    const auto typeMode = [this](const QString &mode) {
+        click(2040, 480); // the mode string box
+        xdotool({"key", "--window", window, "ctrl+a"});
+        xdotool({"type", "--delay", "5", mode});
+        QTest::qWait(200);
+    };
+    for (int start = 0; start < 2; ++start) {
+        startTerminal();
+        ScreenReader status;
+        QVERIFY(status.start(terminal.processId(), QStringLiteral("sériový port \"com\"")));
+        if (start == 0) {
+            for (const QString &mode : {shortMode, longMode}) {
+                typeMode(mode);
+                click(5640, 1080); // "OTEVŘÍT COM"
+                QTRY_COMPARE_WITH_TIMEOUT(status.text(), mode + " : OTEVŘEN", 3000);
+            }
+        } else {
+            // Both remembered: the short one lists both, the long one only
+            // itself, which is no list at all.
+            typeMode(longMode);
+            QCOMPARE(visibleWindows().size(), 1);
+            typeMode(shortMode);
+            QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 2, 3000);
+            click(5640, 1080); // "OTEVŘÍT COM", once
+            QTRY_COMPARE_WITH_TIMEOUT(status.text(), shortMode + " : OTEVŘEN", 3000);
+            QCOMPARE(visibleWindows().size(), 1);
+        }
+        closeByTheCloseBox();
+    }
+    settingsFolder = directory.filePath("settings");
+}
+
 // A device known by a link, as by a stable name: the window started on it
-// sends with Ctrl+Enter, finds with Ctrl+F, saves with Ctrl+S, and when the
-// device goes away and comes back (as another pty behind the same link),
-// opens it again by itself.
-void RealWindowTest::shouldReconnectFindAndTakeShortcuts()
+// sends with Ctrl+Enter, finds with Ctrl+F and saves with Ctrl+S. When the
+// device goes away and another pty takes its place behind the link, that
+// pty is left alone: a pty has nothing that says it is the same device.
+void RealWindowTest::shouldFindTakeShortcutsAndLeaveANewPtyAlone()
 {
     QTemporaryDir links;
     const QString link = links.filePath("usb-adapter");
@@ -412,9 +472,10 @@ void RealWindowTest::shouldReconnectFindAndTakeShortcuts()
     QTRY_COMPARE_WITH_TIMEOUT(status.text(), mode + " : ZAVŘEN – port odpojen", 5000);
     pty = std::make_unique<PtyPair>();
     QVERIFY(QFile::link(pty->portPath(), link));
-    QTRY_COMPARE_WITH_TIMEOUT(status.text(), mode + " : OTEVŘEN – znovu připojen", 5000);
-    pty->writeAsDevice("zp\xECt\r\n");
-    QTRY_VERIFY_WITH_TIMEOUT(received.text().endsWith(QStringLiteral("zpět\n")), 5000);
+    pty->writeAsDevice("ciz\xED\r\n");
+    QTest::qWait(2500);
+    QCOMPARE(status.text(), mode + " : ZAVŘEN – port odpojen");
+    QVERIFY(!received.text().contains(QStringLiteral("cizí")));
     closeByTheCloseBox();
 }
 
@@ -515,9 +576,8 @@ void RealWindowTest::shouldDrawControlCharactersAsTheirPictures()
     const double fromMissing = inkDifference(shown, inkOf(drawn(pictures, receiveBoxFont(false))));
     QVERIFY2(fromPictures < 0.2 && fromMissing > 0.3,
         qPrintable(QStringLiteral("differs from the pictures by %1, from missing glyphs by %2")
-                .arg(fromPictures)
-                .arg(fromMissing)));
-    click(2000, 5500); // the receive box, which moves the mouse off the close box
+                       .arg(fromPictures)
+                       .arg(fromMissing)));
     closeByTheCloseBox();
 }
 

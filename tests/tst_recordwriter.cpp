@@ -6,12 +6,17 @@
 #include "receive/ReceivedText.h"
 #include "receive/RecordWriter.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +52,30 @@ std::optional<QString> writeRecord(
     return failure;
 }
 
+// Another program's hold of the file's lock, while it writes a record.
+class OtherWriter {
+public:
+    explicit OtherWriter(const QString &path)
+        : file(::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT, 0666))
+    {
+        QVERIFY(file >= 0 && ::flock(file, LOCK_EX) == 0);
+    }
+    ~OtherWriter() { finish(); }
+    void write(const QByteArray &bytes)
+    {
+        QCOMPARE(::write(file, bytes.data(), bytes.size()), bytes.size());
+    }
+    void finish()
+    {
+        if (file >= 0)
+            ::close(file);
+        file = -1;
+    }
+
+private:
+    int file;
+};
+
 } // namespace
 
 class RecordWriterTest : public QObject {
@@ -59,6 +88,9 @@ private slots:
     void shouldTakeBackAPartRecord_data();
     void shouldTakeBackAPartRecord();
     void shouldLeaveNothingWhenDestroyedBeforeItIsDone();
+    void shouldWaitForAnotherProgramsRecord();
+    void shouldNeverInterleaveTwoRecords();
+    void shouldGiveUpWaitingWhenDestroyed();
 };
 
 void RecordWriterTest::shouldStartWithTheTimeAndTheSendBox()
@@ -144,6 +176,65 @@ void RecordWriterTest::shouldLeaveNothingWhenDestroyedBeforeItIsDone()
     }
     QVERIFY(!finished);
     QVERIFY(log.contents() == "an earlier record\r\n\r\n");
+}
+
+// While another program writes a record into the file, the writer waits
+// for it, and the event loop goes on meanwhile; its record follows whole.
+void RecordWriterTest::shouldWaitForAnotherProgramsRecord()
+{
+    LogFolder log;
+    ReceivedText text;
+    text.append("AT\rOK\r");
+    auto other = std::make_unique<OtherWriter>(log.path());
+    other->write("another ");
+    std::optional<QString> failure;
+    RecordWriter writer(log.path(), "head\r\n", text, text.size(),
+        [&](const QString &message) { failure = message; });
+    QTest::qWait(300);
+    QVERIFY(!failure.has_value());
+    other->write("record\r\n\r\n");
+    other.reset();
+    QTRY_VERIFY(failure.has_value());
+    QCOMPARE(*failure, QString());
+    QCOMPARE(log.contents(), QByteArray("another record\r\n\r\nhead\r\nAT\r\nOK\r\n\r\n\r\n"));
+}
+
+// Two saves into one file at once: each record whole, one after the other.
+void RecordWriterTest::shouldNeverInterleaveTwoRecords()
+{
+    LogFolder log;
+    ReceivedText first, second;
+    first.append(QByteArray(8 << 20, 'a'));
+    second.append(QByteArray(8 << 20, 'b'));
+    int finished = 0;
+    const auto done = [&](const QString &message) {
+        QCOMPARE(message, QString());
+        ++finished;
+    };
+    RecordWriter one(log.path(), "first\r\n", first, first.size(), done);
+    RecordWriter other(log.path(), "second\r\n", second, second.size(), done);
+    QTRY_COMPARE_WITH_TIMEOUT(finished, 2, 30000);
+    const QByteArray a = "first\r\n" + QByteArray(8 << 20, 'a') + "\r\n\r\n";
+    const QByteArray b = "second\r\n" + QByteArray(8 << 20, 'b') + "\r\n\r\n";
+    const QByteArray written = log.contents();
+    QVERIFY2(written == a + b || written == b + a, "the records are interleaved");
+}
+
+void RecordWriterTest::shouldGiveUpWaitingWhenDestroyed()
+{
+    LogFolder log;
+    OtherWriter other(log.path());
+    ReceivedText text;
+    text.append("AT\r");
+    QElapsedTimer destroying;
+    {
+        RecordWriter writer(log.path(), "head\r\n", text, text.size(), [](const QString &) {});
+        QTest::qWait(50);
+        destroying.start();
+    }
+    QVERIFY(destroying.elapsed() < 1000);
+    other.finish();
+    QCOMPARE(log.contents(), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(RecordWriterTest)

@@ -4,14 +4,15 @@
 #include "Fixtures.h"
 #include "LogRecord.h"
 #include "PtyPair.h"
+#include "receive/ReceiveView.h"
 #include "serial/SerialPortLine.h"
 #include "terminal/MessageBox.h"
-#include "receive/ReceiveView.h"
 #include "terminal/Terminal.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,7 +32,8 @@ private slots:
     void shouldSendEverythingBeforeClosing_data();
     void shouldSendEverythingBeforeClosing();
     void shouldSayHowMuchWasNotSentWhenTheDeviceStalls();
-    void shouldReconnectWhenTheDeviceComesBack();
+    void shouldReconnectOnlyToTheSameDevice_data();
+    void shouldReconnectOnlyToTheSameDevice();
     void shouldNotReconnectWhenClosedOrTurnedOff_data();
     void shouldNotReconnectWhenClosedOrTurnedOff();
 };
@@ -235,6 +237,18 @@ public:
     QTemporaryDir folder;
     const QString path = folder.filePath("usb-adapter");
     std::unique_ptr<PtyPair> pty;
+
+    // The port list, as it would show the device while it is there: the
+    // link as its stable name and the pty it leads to, both with the
+    // identity the test gives.
+    QString identity;
+    QList<PortInfo> listed() const
+    {
+        if (!QFileInfo::exists(path))
+            return {};
+        const QString device = pty->portPath();
+        return {{path, {}, {}, device, identity}, {device, {}, {}, device, identity}};
+    }
 };
 
 QAction *reconnectChoice(Terminal &window)
@@ -248,14 +262,51 @@ QAction *reconnectChoice(Terminal &window)
 
 } // namespace
 
-void TerminalOverPtyTest::shouldReconnectWhenTheDeviceComesBack()
+// A device that goes away is opened again only when the same device (by
+// its identity in the port list) comes back: under its stable name, or at
+// the new path it came back at. Another device, or a pseudo-terminal that
+// has no identity, at the old path is left alone.
+void TerminalOverPtyTest::shouldReconnectOnlyToTheSameDevice_data()
 {
+    QTest::addColumn<QString>("openedBy"); // the link or the pty's own path
+    QTest::addColumn<QString>("identityAtOpen");
+    QTest::addColumn<QString>("identityWhenBack");
+    QTest::addColumn<QString>("reopenedBy"); // empty: left alone
+
+    QTest::newRow("by its stable name") << "link"
+                                        << "usb 0403:6001 A50285BI"
+                                        << "usb 0403:6001 A50285BI"
+                                        << "link";
+    QTest::newRow("the same device at a new path") << "pty"
+                                                   << "usb 0403:6001 A50285BI"
+                                                   << "usb 0403:6001 A50285BI"
+                                                   << "new pty";
+    QTest::newRow("another device at the old path") << "link"
+                                                    << "usb 0403:6001 A50285BI"
+                                                    << "usb 0403:6001 FT9XQ2"
+                                                    << "";
+    QTest::newRow("a pseudo-terminal at the old path") << "link"
+                                                       << ""
+                                                       << ""
+                                                       << "";
+}
+
+void TerminalOverPtyTest::shouldReconnectOnlyToTheSameDevice()
+{
+    QFETCH(QString, openedBy);
+    QFETCH(QString, identityAtOpen);
+    QFETCH(QString, identityWhenBack);
+    QFETCH(QString, reopenedBy);
+
     LinkedDevice device;
+    device.identity = identityAtOpen;
     SerialPortLine line;
     Terminal window(line);
+    window.listPorts = [&] { return device.listed(); };
     auto *status = control<QLineEdit>(window, "Text2");
-    const QString mode = device.path + ":115200";
-    control<QLineEdit>(window, "Text1")->setText(mode);
+    auto *modeString = control<QLineEdit>(window, "Text1");
+    const QString mode = (openedBy == "link" ? device.path : device.pty->portPath()) + ":115200";
+    modeString->setText(mode);
     control<QPushButton>(window, "Command8")->click();
     QCOMPARE(status->text(), mode + " : OTEVŘEN");
     control<QCheckBox>(window, "Check1")->click();
@@ -263,11 +314,18 @@ void TerminalOverPtyTest::shouldReconnectWhenTheDeviceComesBack()
 
     device.pullOut();
     QTRY_COMPARE_WITH_TIMEOUT(status->text(), mode + " : ZAVŘEN – port odpojen", 3000);
-    QTest::qWait(1500); // nothing there yet
-    QCOMPARE(status->text(), mode + " : ZAVŘEN – port odpojen");
-
+    device.identity = identityWhenBack;
     device.plugIn();
-    QTRY_COMPARE_WITH_TIMEOUT(status->text(), mode + " : OTEVŘEN – znovu připojen", 3000);
+    if (reopenedBy.isEmpty()) {
+        QTest::qWait(2500);
+        QCOMPARE(status->text(), mode + " : ZAVŘEN – port odpojen");
+        QCOMPARE(modeString->text(), mode);
+        return;
+    }
+    const QString reopened
+        = (reopenedBy == "link" ? device.path : device.pty->portPath()) + ":115200";
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), reopened + " : OTEVŘEN – znovu připojen", 3000);
+    QCOMPARE(modeString->text(), reopened);
     QVERIFY(control<QCheckBox>(window, "Check1")->isChecked());
     QVERIFY(control<QCheckBox>(window, "Check2")->isChecked());
     device.pty->writeAsDevice("zp\xECt\r\n"); // in Windows-1250
@@ -288,9 +346,11 @@ void TerminalOverPtyTest::shouldNotReconnectWhenClosedOrTurnedOff()
     QFETCH(QString, how);
 
     LinkedDevice device;
+    device.identity = QStringLiteral("usb 0403:6001 A50285BI");
     {
         SerialPortLine line;
         Terminal window(line);
+        window.listPorts = [&] { return device.listed(); };
         QVERIFY(reconnectChoice(window) && reconnectChoice(window)->isChecked());
         auto *status = control<QLineEdit>(window, "Text2");
         const QString mode = device.path + ":9600";
