@@ -19,6 +19,8 @@ int main(int argc, char *argv[])
     SerialPortLine line;
     Terminal window(line);
     window.show();
+    if (!command.recordFile.isEmpty())
+        window.startRecording(command.recordFile);
     if (!command.mode.isEmpty())
         window.openAtStart(command.mode);
     return application.exec();

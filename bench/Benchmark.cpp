@@ -8,17 +8,19 @@
 #include "Fixtures.h"
 #include "LogRecord.h"
 #include "PtyPair.h"
-#include "serial/SerialPortLine.h"
 #include "receive/FindField.h"
 #include "receive/ReceiveView.h"
+#include "serial/SerialPortLine.h"
 #include "terminal/Terminal.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -139,11 +141,25 @@ double bareReaderSeconds(const QByteArray &workload)
     return elapsed.nsecsElapsed() / 1e9;
 }
 
+// The extras that go with every received line: arrival times shown and a
+// recording running.
+enum class Extras { None, StampedAndRecorded };
+
 struct Window {
-    Window()
+    explicit Window(Extras extras = Extras::None)
         : window(line)
     {
+        if (extras == Extras::StampedAndRecorded) {
+            for (QAction *action : control<ReceiveView>(window, "Text5")->actions())
+                if (action->text() == QStringLiteral("Časové značky"))
+                    action->setChecked(true);
+            window.startRecording(directory.filePath("recording.txt"));
+        }
         openOnPty(window, pty, "921600");
+    }
+    double recordingMiB() const
+    {
+        return QFileInfo(directory.filePath("recording.txt")).size() / 1048576.0;
     }
     // The receive box as the log file shows it.
     QByteArray savedReceiveBox()
@@ -163,7 +179,7 @@ struct Window {
     Terminal window;
 };
 
-void ingest(const char *name, const QByteArray &workload)
+void ingest(const char *name, const QByteArray &workload, Extras extras = Extras::None)
 {
     const double bare = bareReaderSeconds(workload);
     const QByteArray expected = asLogged(workload);
@@ -171,8 +187,9 @@ void ingest(const char *name, const QByteArray &workload)
     double stallMs = 0;
     bool exact = false;
     long growth = 0;
+    double recordingMiB = 0;
     {
-        Window terminal;
+        Window terminal(extras);
         // The window's own fixed cost is not growth per received byte.
         QCoreApplication::processEvents();
         const long residentBefore = residentBytes();
@@ -189,10 +206,14 @@ void ingest(const char *name, const QByteArray &workload)
         stallMs = probe.longestGapMs;
         growth = residentBytes() - residentBefore;
         exact = terminal.savedReceiveBox() == expected;
+        recordingMiB = terminal.recordingMiB();
     }
-    std::printf("| %s | %.1f MiB | %.3f s | %.3f s | %.1f | %.0f ms | %.0f ms | %.2f | %s |\n",
-        name, workload.size() / 1048576.0, seconds, bare, seconds / bare, stallMs,
+    std::printf("| %s | %.1f MiB | %.3f s | %.3f s | %.1f | %.0f ms | %.0f ms | %.2f | %s |", name,
+        workload.size() / 1048576.0, seconds, bare, seconds / bare, stallMs,
         application->longestTickMs, double(growth) / workload.size(), exact ? "exact" : "DIFFERS");
+    if (extras == Extras::StampedAndRecorded)
+        std::printf(" recording %.1f MiB |", recordingMiB);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -373,11 +394,11 @@ double repaintMs(ReceiveView *box)
 
 // A gigabyte of lines as fast as the terminal takes them; then the view
 // scrolled to the middle, and the whole box saved.
-void gigabyte()
+void gigabyte(Extras extras = Extras::None)
 {
     const qint64 size = qint64(1) << 30;
     const double bare = bareReaderSeconds(size);
-    Window terminal;
+    Window terminal(extras);
     auto *box = control<ReceiveView>(terminal.window, "Text5");
     terminal.window.show();
     QCoreApplication::processEvents();
@@ -392,12 +413,19 @@ void gigabyte()
     writer.join();
     probe.settle();
     std::printf(
-        "| 1 GiB of 80-column lines | %.1f s, %.0f MiB/s | bare reader %.1f s | ratio %.1f | "
+        "| 1 GiB of 80-column lines%s | %.1f s, %.0f MiB/s | bare reader %.1f s | ratio %.1f | "
         "longest stall %.0f ms | resident growth %.1f MiB (%.3f per byte) | overflow file "
-        "%.0f MiB |\n",
-        seconds, size / 1048576.0 / seconds, bare, seconds / bare, probe.longestGapMs,
+        "%.0f MiB |",
+        extras == Extras::None ? "" : ", times shown and recorded", seconds,
+        size / 1048576.0 / seconds, bare, seconds / bare, probe.longestGapMs,
         (residentBytes() - residentBefore) / 1048576.0,
         double(residentBytes() - residentBefore) / size, box->received().bytesOnFile() / 1048576.0);
+    if (extras == Extras::StampedAndRecorded) {
+        std::printf(" recording %.0f MiB |\n", terminal.recordingMiB());
+        std::fflush(stdout);
+        return; // the rest is the same with or without them
+    }
+    std::printf("\n");
     std::fflush(stdout);
 
     box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum() / 2);
@@ -531,6 +559,9 @@ int main(int argc, char *argv[])
         ingest("LF only: one line", lines(4 << 20, "\n"));
     else if (workload == "random")
         ingest("random bytes", randomBytes(8 << 20));
+    else if (workload == "lines-extras")
+        ingest("80-column lines, times shown and recorded", lines(8 << 20, "\r\n"),
+            Extras::StampedAndRecorded);
     else if (workload == "idle")
         idle(idleSeconds);
     else if (workload == "send")
@@ -539,6 +570,8 @@ int main(int argc, char *argv[])
         save(8 << 20);
     else if (workload == "gigabyte")
         gigabyte();
+    else if (workload == "gigabyte-extras")
+        gigabyte(Extras::StampedAndRecorded);
     else if (workload == "long-line")
         longLine();
     if (!workload.isEmpty())
@@ -547,8 +580,8 @@ int main(int argc, char *argv[])
     std::printf("| workload | size | terminal | bare reader | ratio | longest stall | longest tick "
                 "| memory per byte | box |\n|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
-    for (const char *each : {"lines", "line-feeds", "random", "", "idle", "", "send", "", "save",
-             "", "gigabyte", "", "long-line"}) {
+    for (const char *each : {"lines", "lines-extras", "line-feeds", "random", "", "idle", "",
+             "send", "", "save", "", "gigabyte", "", "gigabyte-extras", "", "long-line"}) {
         if (!*each) {
             std::printf("\n");
             std::fflush(stdout);

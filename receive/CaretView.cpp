@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 
@@ -61,7 +62,51 @@ private:
     qsizetype to;
 };
 
+QString timeOfDay(qint64 msecsSinceEpoch)
+{
+    return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch).toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
 } // namespace
+
+// The margin of arrival times, beside the viewport: a row's time on the
+// row's line, in the view's own font, drawn as the rows are.
+class ArrivalMargin : public QWidget {
+public:
+    explicit ArrivalMargin(CaretView *view)
+        : QWidget(view)
+        , view(view)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        show();
+    }
+    int neededWidth() const
+    {
+        return QFontMetrics(view->viewport()->font())
+                   .horizontalAdvance(QStringLiteral("00:00:00.000"))
+            + 2 * CaretView::textMargin;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(QPalette::AlternateBase));
+        painter.setFont(view->viewport()->font());
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        const qsizetype first = view->verticalScrollBar()->value();
+        const qsizetype last = std::min(view->rowCount(), first + view->visibleRows() + 1);
+        const int ascent = painter.fontMetrics().ascent();
+        for (qsizetype row = first; row < last; ++row) {
+            const QString time = view->arrivalTimeAt(view->rowStart(row));
+            const int top = CaretView::textMargin + int(row - first) * view->rowHeight();
+            painter.drawText(QPoint(CaretView::textMargin, top + ascent), time);
+        }
+    }
+
+private:
+    CaretView *view;
+};
 
 CaretView::CaretView(const ReceivedText &received, QWidget *parent)
     : QAbstractScrollArea(parent)
@@ -79,6 +124,43 @@ CaretView::CaretView(const ReceivedText &received, QWidget *parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (arrivalMargin)
+            arrivalMargin->update();
+    });
+}
+
+CaretView::~CaretView() = default;
+
+void CaretView::showArrivalTimes(bool shown)
+{
+    if (shown == showsArrivalTimes())
+        return;
+    delete std::exchange(arrivalMargin, shown ? new ArrivalMargin(this) : nullptr);
+    placeArrivalMargin();
+}
+
+void CaretView::placeArrivalMargin()
+{
+    const int width = arrivalMargin ? arrivalMargin->neededWidth() : 0;
+    setViewportMargins(width, 0, 0, 0);
+    if (arrivalMargin) {
+        const QRect area = viewport()->geometry();
+        arrivalMargin->setGeometry(area.left() - width, area.top(), width, area.height());
+        arrivalMargin->update();
+    }
+}
+
+QString CaretView::arrivalTimeAt(qsizetype offset) const
+{
+    const qint64 arrival = text.lineArrival(text.lineOf(offset));
+    return arrival < 0 ? QString() : timeOfDay(arrival);
+}
+
+void CaretView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    placeArrivalMargin();
 }
 
 void CaretView::select(qsizetype anchor, qsizetype caret)
@@ -135,6 +217,8 @@ void CaretView::offerPrimarySelection() const
 // tells nothing and makes nothing for it: readers ask afresh when it shows.
 void CaretView::receivedChanged()
 {
+    if (arrivalMargin)
+        arrivalMargin->update();
     if (text.size() < announcedSize || text.size() == 0) {
         QClipboard *clipboard = QApplication::clipboard();
         const auto *offered

@@ -16,6 +16,11 @@
 // read the view through one accessible interface (CaretViewAccessible.cpp)
 // that asks the view only how offsets map onto the characters it shows, and
 // they hear of caret moves, selections and of text that came or went.
+//
+// With arrival times shown, a margin left of the rows gives, for each row,
+// when the first byte of its line arrived (HH:MM:SS.mmm); the times are not
+// part of the text, so selecting, copying and finding pass them by, and
+// screen readers get them as the "arrival-time" attribute of each row.
 #pragma once
 
 #include "ReceivedText.h"
@@ -25,11 +30,20 @@
 #include <QBasicTimer>
 #include <QElapsedTimer>
 
+class ArrivalMargin;
+
 class CaretView : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
     explicit CaretView(const ReceivedText &received, QWidget *parent = nullptr);
+    ~CaretView() override;
+
+    void showArrivalTimes(bool shown);
+    bool showsArrivalTimes() const { return arrivalMargin != nullptr; }
+    // When the first byte of the line the byte at offset is in arrived, as
+    // the margin shows it; empty when unknown.
+    QString arrivalTimeAt(qsizetype offset) const;
 
     const ReceivedText &received() const { return text; }
 
@@ -56,6 +70,9 @@ public:
     virtual qsizetype offsetShownAt(qsizetype position) const = 0;
 
 protected:
+    // The space between the view's edges and its rows.
+    static constexpr int textMargin = 4;
+
     // The rows the view lays the bytes out in: lines of text, or 16 bytes.
     virtual qsizetype rowCount() const = 0;
     virtual qsizetype rowOf(qsizetype offset) const = 0;
@@ -64,6 +81,7 @@ protected:
     // Where End puts the caret in a row.
     virtual qsizetype rowEndCaret(qsizetype row) const { return rowEnd(row); }
     virtual int visibleRows() const = 0;
+    virtual int rowHeight() const = 0;
     // Up and Down keep aiming at the same place across the rows.
     virtual qint64 aimOf(qsizetype offset) const = 0;
     virtual qsizetype offsetAtAim(qsizetype row, qint64 aim) const = 0;
@@ -80,13 +98,16 @@ protected:
     };
     virtual ShownChange shownGrowth(qsizetype oldSize) const = 0;
 
-    // Each view calls this after the bytes changed (grew or were cleared).
+    // Each view calls this after the bytes changed (grew or were cleared),
+    // and the other after its font changed.
     void receivedChanged();
+    void placeArrivalMargin();
     bool showsCaret() const { return caretShown && hasFocus(); }
     bool hasSelection() const { return selectionAnchor != selectionCursor; }
     qsizetype selectionStart() const { return std::min(selectionAnchor, selectionCursor); }
     qsizetype selectionEnd() const { return std::max(selectionAnchor, selectionCursor); }
 
+    void resizeEvent(QResizeEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
@@ -118,6 +139,8 @@ private:
     void announceGrowth();
     void announceClearing(qsizetype oldSize);
 
+    friend class ArrivalMargin;
+
     const ReceivedText &text;
     qsizetype selectionAnchor = 0;
     qsizetype selectionCursor = 0;
@@ -132,6 +155,8 @@ private:
 
     qsizetype announcedSize = 0; // the bytes that screen readers have heard of
     bool announcementQueued = false;
+
+    ArrivalMargin *arrivalMargin = nullptr;
 };
 
 // The accessibility factory for both views.

@@ -7,7 +7,8 @@
 // characters as their pictures; the hex dump: its rows as shown). Each call
 // reads the stored bytes it needs and costs what it returns; the caret and
 // the selection are the view's own, mapped onto those characters; character
-// rectangles and the offset at a point let a magnifier follow the caret.
+// rectangles and the offset at a point let a magnifier follow the caret;
+// with arrival times shown, each row carries its time as an attribute.
 #include "CaretView.h"
 
 #include <QAccessibleWidget>
@@ -128,12 +129,20 @@ public:
         view()->ensureVisible(view()->offsetShownAt(startIndex));
     }
 
-    // The text has no formatting: one run of no attributes.
-    QString attributes(int, int *startOffset, int *endOffset) const override
+    // The text has no formatting. With arrival times shown, each row is a
+    // run whose "arrival-time" is its line's, as the margin shows it.
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
     {
         *startOffset = 0;
         *endOffset = characterCount();
-        return QString();
+        if (!view()->showsArrivalTimes())
+            return QString();
+        const ReceivedText::Range row = view()->shownRange(
+            std::clamp(offset, 0, characterCount()), QAccessible::LineBoundary);
+        *startOffset = clamped(row.first);
+        *endOffset = clamped(row.second);
+        const QString time = view()->arrivalTimeAt(view()->offsetShownAt(row.first));
+        return time.isEmpty() ? QString() : QStringLiteral("arrival-time:%1;").arg(time);
     }
 
 private:

@@ -12,12 +12,6 @@
 
 using namespace HexRows;
 
-namespace {
-
-constexpr int margin = 4;
-
-} // namespace
-
 HexView::HexView(const ReceivedText &received, QWidget *parent)
     : CaretView(received, parent)
 {
@@ -125,7 +119,7 @@ HexView::ShownChange HexView::shownGrowth(qsizetype oldSize) const
 
 int HexView::visibleRows() const
 {
-    return std::max(1, (viewport()->height() - margin) / lineHeight);
+    return std::max(1, (viewport()->height() - textMargin) / lineHeight);
 }
 
 void HexView::measureFont()
@@ -138,6 +132,7 @@ void HexView::measureFont()
     lineHeight = std::max(1, int(std::ceil(metrics.height())));
     ascent = int(std::ceil(metrics.ascent()));
     updateScrollBars();
+    placeArrivalMargin();
 }
 
 void HexView::updateScrollBars()
@@ -145,7 +140,8 @@ void HexView::updateScrollBars()
     verticalScrollBar()->setRange(0, int(std::max<qsizetype>(0, rowCount() - visibleRows())));
     verticalScrollBar()->setPageStep(visibleRows());
     horizontalScrollBar()->setRange(0,
-        std::max(0, int(std::ceil(rowLength * characterWidth)) + 2 * margin - viewport()->width()));
+        std::max(
+            0, int(std::ceil(rowLength * characterWidth)) + 2 * textMargin - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setSingleStep(int(std::ceil(characterWidth)));
 }
@@ -166,18 +162,18 @@ void HexView::receivedMore()
 QRect HexView::characterRect(qsizetype offset) const
 {
     const int column = hexColumn(int(offset % bytesPerRow));
-    return QRectF(margin + column * characterWidth - horizontalScrollBar()->value(),
-        margin + int(rowOf(offset) - verticalScrollBar()->value()) * lineHeight, 2 * characterWidth,
-        lineHeight)
+    return QRectF(textMargin + column * characterWidth - horizontalScrollBar()->value(),
+        textMargin + int(rowOf(offset) - verticalScrollBar()->value()) * lineHeight,
+        2 * characterWidth, lineHeight)
         .toAlignedRect();
 }
 
 qsizetype HexView::offsetAt(QPoint position) const
 {
     const qsizetype row = std::clamp<qsizetype>(
-        verticalScrollBar()->value() + (position.y() - margin) / lineHeight, 0, rowCount() - 1);
+        verticalScrollBar()->value() + (position.y() - textMargin) / lineHeight, 0, rowCount() - 1);
     const int column
-        = int((position.x() + horizontalScrollBar()->value() - margin) / characterWidth);
+        = int((position.x() + horizontalScrollBar()->value() - textMargin) / characterWidth);
     return std::min(rowStart(row) + byteInRow(column), received().size());
 }
 
@@ -196,14 +192,14 @@ void HexView::paintEvent(QPaintEvent *)
     QPainter painter(viewport());
     const qsizetype first = verticalScrollBar()->value();
     const qsizetype last = std::min(rowCount(), first + visibleRows() + 1);
-    const double left = margin - horizontalScrollBar()->value();
+    const double left = textMargin - horizontalScrollBar()->value();
     const QColor highlight = palette().color(QPalette::Highlight);
     const auto cell = [&](int column, int top, int width) {
         return QRectF(left + column * characterWidth, top, width * characterWidth, lineHeight);
     };
     painter.setPen(palette().color(QPalette::Text));
     for (qsizetype index = first; index < last; ++index) {
-        const int top = margin + int(index - first) * lineHeight;
+        const int top = textMargin + int(index - first) * lineHeight;
         for (qsizetype offset = std::max(selectionStart(), rowStart(index));
              offset < std::min(selectionEnd(), rowStart(index + 1)); ++offset) {
             const int inRow = int(offset % bytesPerRow);

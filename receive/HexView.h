@@ -44,6 +44,7 @@ protected:
     qsizetype rowEnd(qsizetype row) const override;
     qsizetype rowEndCaret(qsizetype row) const override;
     int visibleRows() const override;
+    int rowHeight() const override { return lineHeight; }
     qint64 aimOf(qsizetype offset) const override { return offset % HexRows::bytesPerRow; }
     qsizetype offsetAtAim(qsizetype row, qint64 aim) const override;
     QString copiedText(qsizetype from, qsizetype to) const override;

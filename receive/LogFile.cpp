@@ -61,6 +61,16 @@ int LogFile::write(const QByteArray &bytes)
     return 0;
 }
 
+qint64 LogFile::size() const
+{
+    return LogFileSystem::size(descriptor);
+}
+
+bool LogFile::isStillNamed(const QString &name) const
+{
+    return LogFileSystem::isFile(descriptor, QFile::encodeName(name).constData());
+}
+
 int LogFile::sync()
 {
     return LogFileSystem::sync(descriptor) == 0 ? 0 : errno;

@@ -37,6 +37,11 @@ public:
     qint64 takeBack();
     // Done with the file, which gives up its lock.
     void close();
+    // How long the file is now; -1 when that cannot be told.
+    qint64 size() const;
+    // Whether the name still leads to the file open here (the file or its
+    // folder may have been removed or replaced meanwhile).
+    bool isStillNamed(const QString &name) const;
 
 private:
     int descriptor = -1;

@@ -11,12 +11,6 @@
 #include <climits>
 #include <cmath>
 
-namespace {
-
-constexpr int margin = 4;
-
-} // namespace
-
 ReceiveView::ReceiveView(QWidget *parent)
     : CaretView(stored, parent)
 {
@@ -28,13 +22,13 @@ ReceiveView::ReceiveView(QWidget *parent)
     measureFont();
 }
 
-void ReceiveView::append(const QByteArray &bytes)
+void ReceiveView::append(const QByteArray &bytes, qint64 arrivedAt)
 {
     if (bytes.isEmpty())
         return;
     const bool following = showsEnd();
     const qsizetype from = stored.size();
-    stored.append(bytes);
+    stored.append(bytes, arrivedAt);
     measure(bytes, from);
     tellOverflowFailure();
     updateScrollBars();
@@ -191,10 +185,10 @@ qsizetype ReceiveView::offsetAtX(qsizetype line, Width target) const
 
 qsizetype ReceiveView::offsetAt(QPoint position) const
 {
-    const qsizetype line
-        = std::clamp<qsizetype>(verticalScrollBar()->value() + (position.y() - margin) / lineHeight,
-            0, stored.lineCount() - 1);
-    return offsetAtX(line, Width(position.x() + left() - margin) * unitsPerPixel);
+    const qsizetype line = std::clamp<qsizetype>(
+        verticalScrollBar()->value() + (position.y() - textMargin) / lineHeight, 0,
+        stored.lineCount() - 1);
+    return offsetAtX(line, Width(position.x() + left() - textMargin) * unitsPerPixel);
 }
 
 QRect ReceiveView::characterRect(qsizetype offset) const
@@ -205,19 +199,19 @@ QRect ReceiveView::characterRect(qsizetype offset) const
     const bool isCharacter
         = offset < stored.size() && stored.at(offset) != uchar(ReceivedText::lineBreak);
     const Width width = (isCharacter ? advanced(x, stored.at(offset)) : x + advance[' ']) - x;
-    const double leftEdge = margin + x / unitsPerPixel - double(left());
-    const int top = margin + int(line - verticalScrollBar()->value()) * lineHeight;
+    const double leftEdge = textMargin + x / unitsPerPixel - double(left());
+    const int top = textMargin + int(line - verticalScrollBar()->value()) * lineHeight;
     return QRectF(leftEdge, top, width / unitsPerPixel, lineHeight).toAlignedRect();
 }
 
 int ReceiveView::visibleRows() const
 {
-    return std::max(1, (viewport()->height() - margin) / lineHeight);
+    return std::max(1, (viewport()->height() - textMargin) / lineHeight);
 }
 
 double ReceiveView::endX() const
 {
-    return margin + lastLineWidth / unitsPerPixel;
+    return textMargin + lastLineWidth / unitsPerPixel;
 }
 
 bool ReceiveView::showsEnd() const
@@ -232,7 +226,7 @@ void ReceiveView::showEnd()
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     const qint64 end = qint64(std::ceil(endX()));
     if (end < left() || end > left() + viewport()->width())
-        scrollSideways(std::max<qint64>(0, end - viewport()->width() + margin));
+        scrollSideways(std::max<qint64>(0, end - viewport()->width() + textMargin));
 }
 
 void ReceiveView::scrollSideways(qint64 pixels)
@@ -253,11 +247,11 @@ void ReceiveView::ensureVisible(qsizetype offset)
         vertical->setValue(int(line));
     else if (line >= vertical->value() + visibleRows())
         vertical->setValue(int(line - visibleRows() + 1));
-    const qint64 x = margin + qint64(xOf(offset) / unitsPerPixel);
-    if (x < left() + margin)
-        scrollSideways(x - margin);
-    else if (x > left() + viewport()->width() - margin)
-        scrollSideways(x - viewport()->width() + margin);
+    const qint64 x = textMargin + qint64(xOf(offset) / unitsPerPixel);
+    if (x < left() + textMargin)
+        scrollSideways(x - textMargin);
+    else if (x > left() + viewport()->width() - textMargin)
+        scrollSideways(x - viewport()->width() + textMargin);
 }
 
 void ReceiveView::measureFont()
@@ -283,6 +277,7 @@ void ReceiveView::measureFont()
             from += size;
         });
     updateScrollBars();
+    placeArrivalMargin();
 }
 
 void ReceiveView::updateScrollBars()
@@ -294,7 +289,7 @@ void ReceiveView::updateScrollBars()
     // Past what an int holds, a step of the scroll bar stands for several
     // pixels; the view itself keeps its place to the pixel.
     const qint64 range = std::max<qint64>(
-        0, qint64(std::ceil(widestLine / unitsPerPixel)) + 2 * margin - viewport()->width());
+        0, qint64(std::ceil(widestLine / unitsPerPixel)) + 2 * textMargin - viewport()->width());
     sidewaysScale = range / (1 << 30) + 1;
     QScrollBar *sideways = horizontalScrollBar();
     settingSideways = true;
@@ -312,7 +307,7 @@ void ReceiveView::paintEvent(QPaintEvent *)
     const qsizetype firstLine = verticalScrollBar()->value();
     const qsizetype lastLine = std::min(stored.lineCount(), firstLine + visibleRows() + 1);
     for (qsizetype line = firstLine; line < lastLine; ++line)
-        paintLine(painter, line, margin + int(line - firstLine) * lineHeight);
+        paintLine(painter, line, textMargin + int(line - firstLine) * lineHeight);
     paintCaret(painter);
 }
 
@@ -320,7 +315,7 @@ void ReceiveView::paintEvent(QPaintEvent *)
 // between tabs, each drawn where it starts, and the selection over them.
 void ReceiveView::paintLine(QPainter &painter, qsizetype line, int top) const
 {
-    const Width left = Width(this->left() - margin) * unitsPerPixel;
+    const Width left = Width(this->left() - textMargin) * unitsPerPixel;
     const Width right = left + Width(viewport()->width()) * unitsPerPixel;
     const qsizetype end = stored.lineEnd(line);
     auto [offset, x] = markedLeftOf(line, left);
@@ -385,13 +380,13 @@ void ReceiveView::paintCaret(QPainter &painter) const
 
 void ReceiveView::resizeEvent(QResizeEvent *event)
 {
-    QAbstractScrollArea::resizeEvent(event);
+    CaretView::resizeEvent(event);
     updateScrollBars();
 }
 
 void ReceiveView::changeEvent(QEvent *event)
 {
-    QAbstractScrollArea::changeEvent(event);
+    CaretView::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         measureFont();
 }

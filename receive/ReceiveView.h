@@ -31,8 +31,9 @@ class ReceiveView : public CaretView, private FindField::Target {
 public:
     explicit ReceiveView(QWidget *parent = nullptr);
 
-    // Received bytes, with CR (13) standing for a line break.
-    void append(const QByteArray &received);
+    // Received bytes, with CR (13) standing for a line break, that arrived
+    // together at that time (milliseconds since the epoch).
+    void append(const QByteArray &received, qint64 arrivedAt = QDateTime::currentMSecsSinceEpoch());
     void clear();
 
     // The whole text, line breaks as CR LF.
@@ -62,6 +63,7 @@ protected:
     qsizetype rowStart(qsizetype row) const override { return stored.lineStart(row); }
     qsizetype rowEnd(qsizetype row) const override { return stored.lineEnd(row); }
     int visibleRows() const override;
+    int rowHeight() const override { return lineHeight; }
     qint64 aimOf(qsizetype offset) const override { return xOf(offset); }
     qsizetype offsetAtAim(qsizetype row, qint64 aim) const override { return offsetAtX(row, aim); }
     QString copiedText(qsizetype from, qsizetype to) const override;

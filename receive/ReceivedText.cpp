@@ -3,132 +3,65 @@
 
 #include "ReceivedText.h"
 
-#include "serial/Reasons.h"
 #include "serial/Windows1250.h"
 
-#include <QDir>
-#include <QStandardPaths>
-#include <QTemporaryFile>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 ReceivedText::ReceivedText() = default;
-ReceivedText::~ReceivedText() = default;
 
-void ReceivedText::append(const QByteArray &bytes)
+// A line is stamped when its first byte arrives: the last line, which may
+// still be waiting for it, and each line that starts within these bytes.
+void ReceivedText::append(const QByteArray &bytes, qint64 arrivedAt)
 {
+    if (bytes.isEmpty())
+        return;
+    if (arrivals.size() / qsizetype(sizeof(qint64)) < lines)
+        stampLine(arrivedAt);
+    const qsizetype from = store.size();
+    store.append(bytes.constData(), bytes.size());
     const char *data = bytes.constData();
-    for (qsizetype left = bytes.size(); left > 0;) {
-        if (length % blockSize == 0)
-            startBlock();
-        const qsizetype piece = std::min(left, blockSize - length % blockSize);
-        std::memcpy(&blocks.back()[length % blockSize], data, size_t(piece));
-        for (const char *found = data; (found = static_cast<const char *>(std::memchr(
-                                            found, lineBreak, size_t(data + piece - found))));
-             ++found) {
-            lastLineStart = length + (found - data) + 1;
-            if (lines++ % linesPerMark == 0
-                || lastLineStart - lineMarks.back().start >= bytesPerMark)
-                lineMarks.push_back({lines - 1, lastLineStart});
-        }
-        length += piece;
-        data += piece;
-        left -= piece;
+    const char *end = data + bytes.size();
+    for (const char *found = data;
+         (found = static_cast<const char *>(std::memchr(found, lineBreak, size_t(end - found))));
+         ++found) {
+        lastLineStart = from + (found - data) + 1;
+        if (lines++ % linesPerMark == 0 || lastLineStart - lineMarks.back().start >= bytesPerMark)
+            lineMarks.push_back({lines - 1, lastLineStart});
+        if (found + 1 < end)
+            stampLine(arrivedAt);
     }
+}
+
+void ReceivedText::stampLine(qint64 arrivedAt)
+{
+    arrivals.append(reinterpret_cast<const char *>(&arrivedAt), sizeof arrivedAt);
+}
+
+qint64 ReceivedText::lineArrival(qsizetype line) const
+{
+    const qsizetype offset = line * qsizetype(sizeof(qint64));
+    if (line < 0 || offset >= arrivals.size())
+        return -1;
+    qint64 arrivedAt = 0;
+    std::memcpy(
+        &arrivedAt, arrivals.block(offset / blockSize) + offset % blockSize, sizeof arrivedAt);
+    return arrivedAt;
 }
 
 void ReceivedText::clear()
 {
-    blocks.clear();
-    length = 0;
-    blocksOnFile = 0;
-    if (overflow)
-        overflow->resize(0);
-    overflowFailed = false;
-    overflowFailure.clear();
-    for (CachedBlock &cached : cache)
-        cached.index = -1;
-    lastIndex = -1;
+    store.clear();
+    arrivals.clear();
     lineMarks.assign(1, {0, 0});
     lines = 1;
     lastLineStart = 0;
 }
 
-// A new block, left unwritten so that it takes no memory until it is used;
-// the oldest block beyond those kept in memory goes to the file.
-void ReceivedText::startBlock()
-{
-    blocks.emplace_back(new char[blockSize]);
-    const qsizetype oldest = blocksOnFile;
-    if (!overflowFailed && qsizetype(blocks.size()) - oldest > blocksInMemory
-        && moveToFile(oldest)) {
-        blocks[oldest].reset();
-        ++blocksOnFile;
-        if (lastIndex == oldest)
-            lastIndex = -1;
-    }
-}
-
-// The overflow file lives in the user's cache folder, or else the temporary
-// one, and is removed from its folder at once: it is this process's alone
-// and goes when the process does, however that ends.
-bool ReceivedText::moveToFile(qsizetype index)
-{
-    if (!overflow) {
-        for (const QString &folder :
-            {QStandardPaths::writableLocation(QStandardPaths::CacheLocation), QDir::tempPath()}) {
-            auto file
-                = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/received-XXXXXX"));
-            if (QDir().mkpath(folder) && file->open()) {
-                QFile::remove(file->fileName());
-                overflow = std::move(file);
-                break;
-            }
-        }
-    }
-    errno = 0;
-    if (overflow && overflow->seek(index * blockSize)
-        && overflow->write(blocks[index].get(), blockSize) == blockSize)
-        return true;
-    const int error = errno != 0 ? errno : ENOSPC;
-    overflowFailed = true;
-    overflowFailure
-        = overflow ? fileFailureReason(error) : QStringLiteral("nelze vytvořit dočasný soubor");
-    return false;
-}
-
 QString ReceivedText::takeOverflowFailure()
 {
-    return std::exchange(overflowFailure, QString());
-}
-
-const char *ReceivedText::block(qsizetype index) const
-{
-    if (index >= blocksOnFile)
-        return blocks[index].get();
-    CachedBlock *slot = &cache[0];
-    for (CachedBlock &cached : cache) {
-        if (cached.index == index) {
-            cached.used = ++reads;
-            return cached.bytes.get();
-        }
-        if (cached.used < slot->used)
-            slot = &cached;
-    }
-    if (!slot->bytes)
-        slot->bytes.reset(new char[blockSize]);
-    if (slot->index == lastIndex)
-        lastIndex = -1;
-    // The file is this process's own; a block it cannot give back reads as
-    // zeros rather than as another block's bytes.
-    if (!overflow->seek(index * blockSize)
-        || overflow->read(slot->bytes.get(), blockSize) != blockSize)
-        std::memset(slot->bytes.get(), 0, blockSize);
-    slot->index = index;
-    slot->used = ++reads;
-    return slot->bytes.get();
+    const QString failure = store.takeOverflowFailure();
+    return failure.isEmpty() ? arrivals.takeOverflowFailure() : failure;
 }
 
 // Counts the line breaks in from..to, at most atMost of them; after is where
@@ -140,7 +73,7 @@ qsizetype ReceivedText::lineBreaksIn(
     *after = from;
     while (from < to && count < atMost) {
         const qsizetype inBlock = std::min(to - from, blockSize - from % blockSize);
-        const char *data = block(from / blockSize) + from % blockSize;
+        const char *data = store.block(from / blockSize) + from % blockSize;
         for (const char *found = data; count < atMost
              && (found = static_cast<const char *>(
                      std::memchr(found, lineBreak, size_t(data + inBlock - found))));
@@ -160,13 +93,13 @@ qsizetype ReceivedText::lineStart(qsizetype line) const
     const auto mark = std::prev(std::upper_bound(lineMarks.begin(), lineMarks.end(), line,
         [](qsizetype line, const LineMark &mark) { return line < mark.line; }));
     qsizetype start = mark->start;
-    lineBreaksIn(mark->start, length, line - mark->line, &start);
+    lineBreaksIn(mark->start, size(), line - mark->line, &start);
     return start;
 }
 
 qsizetype ReceivedText::lineEnd(qsizetype line) const
 {
-    return line + 1 < lines ? lineStart(line + 1) - 1 : length;
+    return line + 1 < lines ? lineStart(line + 1) - 1 : size();
 }
 
 // Every line start between two marks lies within bytesPerMark of the first,
@@ -179,7 +112,7 @@ qsizetype ReceivedText::lineOf(qsizetype offset) const
         [](qsizetype offset, const LineMark &mark) { return offset < mark.start; }));
     qsizetype after = 0;
     return mark->line
-        + lineBreaksIn(mark->start, std::min(offset, mark->start + bytesPerMark), length, &after);
+        + lineBreaksIn(mark->start, std::min(offset, mark->start + bytesPerMark), size(), &after);
 }
 
 QByteArray ReceivedText::bytes(qsizetype from, qsizetype to) const
@@ -237,8 +170,8 @@ ReceivedText::Kind ReceivedText::kindAt(qsizetype offset) const
 
 ReceivedText::Range ReceivedText::wordAt(qsizetype offset) const
 {
-    if (offset >= length)
-        return {length, length};
+    if (offset >= size())
+        return {size(), size()};
     const Kind kind = kindAt(offset);
     if (kind == Kind::Other)
         return {offset, offset + 1};
@@ -246,15 +179,15 @@ ReceivedText::Range ReceivedText::wordAt(qsizetype offset) const
     while (from > 0 && kindAt(from - 1) == kind)
         --from;
     qsizetype to = offset + 1;
-    while (to < length && kindAt(to) == kind)
+    while (to < size() && kindAt(to) == kind)
         ++to;
     return {from, to};
 }
 
 ReceivedText::Range ReceivedText::sentenceAt(qsizetype offset) const
 {
-    if (offset >= length)
-        return {length, length};
+    if (offset >= size())
+        return {size(), size()};
     const qsizetype line = lineOf(offset);
     const qsizetype lineFrom = lineStart(line);
     const qsizetype lineTo = lineEnd(line);
@@ -278,16 +211,16 @@ ReceivedText::Range ReceivedText::sentenceAt(qsizetype offset) const
     while (to < lineTo && !startsSentence(to))
         ++to;
     if (to >= lineTo)
-        to = std::min(lineTo + 1, length); // the last sentence takes the line break
+        to = std::min(lineTo + 1, size()); // the last sentence takes the line break
     return {from, to};
 }
 
 qsizetype ReceivedText::nextWordStart(qsizetype offset) const
 {
-    if (offset >= length)
-        return length;
+    if (offset >= size())
+        return size();
     qsizetype next = wordAt(offset).second;
-    while (next < length && kindAt(next) == Kind::Blank)
+    while (next < size() && kindAt(next) == Kind::Blank)
         ++next;
     return next;
 }

@@ -2,30 +2,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Everything the receive box holds, as received: one Windows-1250 byte per
-// character with CR as the line break, at a memory cost that stays flat
-// however much arrives.
+// character with CR as the line break, and when each line's first byte
+// arrived, at a memory cost that stays flat however much arrives.
 //
-// The bytes sit in blocks of 1 MiB that are filled and never moved. The
-// newest 32 blocks stay in memory; older ones go to an overflow file that no
-// other program sees (removed as soon as it is created, so nothing is left
-// behind), and come back through a small cache only when something reads
-// them. If that file cannot take a block, the blocks stay in memory and the
-// failure is reported once: no byte is ever dropped. Lines are found
+// The bytes sit in a BlockStore of 1 MiB blocks, the newest 32 in memory
+// and the older ones in an overflow file; each line's arrival time (8 bytes
+// a line) sits in another, with 4 blocks in memory. Lines are found
 // through a sparse index (the start of every 64th line, and of any line
 // more than 64 KiB past the last one indexed), so finding a line scans at
 // most 64 KiB. Appending costs what arrived; every read costs what it
 // returns, never the size of the whole.
 #pragma once
 
+#include "BlockStore.h"
+
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
-#include <array>
-#include <memory>
 #include <utility>
 #include <vector>
-
-class QFile;
 
 class ReceivedText {
 public:
@@ -35,28 +31,22 @@ public:
     using Range = std::pair<qsizetype, qsizetype>; // from, to (past the end)
 
     ReceivedText();
-    ~ReceivedText();
-    ReceivedText(const ReceivedText &) = delete;
-    ReceivedText &operator=(const ReceivedText &) = delete;
 
-    void append(const QByteArray &bytes);
-    void clear(); // the overflow file's contents go too
+    // Bytes that arrived together, at that time (milliseconds since the
+    // epoch, when the serial line read them).
+    void append(const QByteArray &bytes, qint64 arrivedAt = QDateTime::currentMSecsSinceEpoch());
+    void clear(); // the overflow files' contents go too
 
-    qsizetype size() const { return length; }
-    unsigned char at(qsizetype offset) const
-    {
-        const qsizetype index = offset / blockSize;
-        if (index != lastIndex) {
-            lastBlock = block(index);
-            lastIndex = index;
-        }
-        return static_cast<unsigned char>(lastBlock[offset % blockSize]);
-    }
+    qsizetype size() const { return store.size(); }
+    unsigned char at(qsizetype offset) const { return store.at(offset); }
 
     qsizetype lineCount() const { return lines; }
     qsizetype lineStart(qsizetype line) const;
     qsizetype lineEnd(qsizetype line) const; // the offset of its CR, or the end
     qsizetype lineOf(qsizetype offset) const;
+    // When the line's first byte arrived; -1 for the last line while it
+    // has none.
+    qint64 lineArrival(qsizetype line) const;
 
     // Hands the bytes from..to to take(data, size) a block at a time,
     // without copying those in memory.
@@ -64,7 +54,7 @@ public:
     {
         while (from < to) {
             const qsizetype inBlock = std::min(to - from, blockSize - from % blockSize);
-            take(block(from / blockSize) + from % blockSize, inBlock);
+            take(store.block(from / blockSize) + from % blockSize, inBlock);
             from += inBlock;
         }
     }
@@ -93,38 +83,20 @@ public:
     qsizetype nextWordStart(qsizetype offset) const;
     qsizetype previousWordStart(qsizetype offset) const;
 
-    // How many bytes have gone to the overflow file.
-    qsizetype bytesOnFile() const { return blocksOnFile * blockSize; }
-    // Why the overflow file stopped taking blocks, the first time it did;
+    // How many received bytes have gone to the overflow file.
+    qsizetype bytesOnFile() const { return store.bytesOnFile(); }
+    // Why an overflow file stopped taking blocks, the first time it did;
     // empty otherwise, and after it has been taken once.
     QString takeOverflowFailure();
 
 private:
     enum class Kind { Word, Blank, Other };
     Kind kindAt(qsizetype offset) const;
-    const char *block(qsizetype index) const;
-    void startBlock();
-    bool moveToFile(qsizetype index);
+    void stampLine(qint64 arrivedAt);
     qsizetype lineBreaksIn(qsizetype from, qsizetype to, qsizetype atMost, qsizetype *after) const;
 
-    std::vector<std::unique_ptr<char[]>> blocks; // null once on the file
-    qsizetype length = 0;
-    qsizetype blocksOnFile = 0; // blocks 0 to this are on the file
-
-    std::unique_ptr<QFile> overflow;
-    bool overflowFailed = false;
-    QString overflowFailure;
-
-    // Blocks read back from the file, the least recently used replaced first.
-    struct CachedBlock {
-        qsizetype index = -1;
-        std::unique_ptr<char[]> bytes;
-        quint64 used = 0;
-    };
-    mutable std::array<CachedBlock, 4> cache;
-    mutable quint64 reads = 0;
-    mutable qsizetype lastIndex = -1;
-    mutable const char *lastBlock = nullptr;
+    BlockStore store{blockSize, blocksInMemory};
+    BlockStore arrivals{blockSize, 4}; // a qint64 a line
 
     // The sparse line index: a line and where it starts.
     struct LineMark {

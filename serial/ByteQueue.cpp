@@ -8,20 +8,21 @@ ByteQueue::ByteQueue(qint64 limit)
 {
 }
 
-void ByteQueue::push(QByteArray piece)
+void ByteQueue::push(QByteArray piece, qint64 arrivedAt)
 {
     Q_ASSERT(piece.size() <= room());
     if (piece.isEmpty())
         return;
     bytes += piece.size();
-    pieces.push_back(std::move(piece));
+    pieces.push_back({std::move(piece), arrivedAt});
 }
 
 int ByteQueue::take()
 {
     if (pieces.empty())
         return -1;
-    const QByteArray &front = pieces.front();
+    const QByteArray &front = pieces.front().bytes;
+    arrivalOfLast = pieces.front().arrivedAt;
     const auto byte = static_cast<unsigned char>(front[taken++]);
     --bytes;
     if (taken == front.size()) {

@@ -19,16 +19,24 @@ public:
 
     // How many more bytes fit.
     qint64 room() const { return limit - bytes; }
-    // Queues a piece of at most room() bytes; an empty one is ignored.
-    void push(QByteArray piece);
+    // Queues a piece of at most room() bytes that arrived at that time
+    // (milliseconds since the epoch); an empty one is ignored.
+    void push(QByteArray piece, qint64 arrivedAt);
     // The oldest byte, 0 to 255; -1 when the queue is empty.
     int take();
+    // When the byte take() last handed out arrived.
+    qint64 lastArrival() const { return arrivalOfLast; }
     qint64 size() const { return bytes; }
     void clear();
 
 private:
     const qint64 limit;
-    std::deque<QByteArray> pieces;
+    struct Piece {
+        QByteArray bytes;
+        qint64 arrivedAt;
+    };
+    std::deque<Piece> pieces;
+    qint64 arrivalOfLast = 0;
     qint64 bytes = 0;
     qsizetype taken = 0; // bytes of pieces.front() already handed out
 };

@@ -10,8 +10,9 @@
 // bytes. Only OPENCOM reports an outcome; the others have none worth
 // checking.
 //
-// unsentBytes() and portLost go beyond the ten: they let the window tell
-// the operator about output still on its way, or lost with the device.
+// unsentBytes(), lastByteArrival() and portLost go beyond the ten: they let
+// the window tell the operator about output still on its way, when each
+// byte came, or a port lost with the device.
 #pragma once
 
 #include <QByteArray>
@@ -38,6 +39,9 @@ public:
 
     // The oldest received byte not yet taken, 0 to 255; -1 when none waits.
     virtual qint16 READBYTE() = 0;
+    // When the byte READBYTE last returned was read from the port, in
+    // milliseconds since the epoch.
+    virtual qint64 lastByteArrival() = 0;
     virtual void SENDSTRING(const QByteArray &text) = 0;
 
     // Input lines: 1 while the line is active.

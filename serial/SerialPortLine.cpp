@@ -3,6 +3,8 @@
 
 #include "SerialPortLine.h"
 
+#include <QDateTime>
+
 #include "ModeString.h"
 #include "Reasons.h"
 #include "Windows1250.h"
@@ -145,7 +147,7 @@ void SerialPortLine::takeArrived()
         if (read <= 0)
             break;
         piece.resize(read);
-        arrived.push(std::move(piece));
+        arrived.push(std::move(piece), QDateTime::currentMSecsSinceEpoch());
     }
 }
 

@@ -30,6 +30,7 @@ public:
     void DTR(qint16 level) override;
     void RTS(qint16 level) override;
     qint16 READBYTE() override;
+    qint64 lastByteArrival() override { return arrived.lastArrival(); }
     void SENDSTRING(const QByteArray &text) override;
     qint16 CTS() override;
     qint16 DSR() override;

@@ -8,7 +8,7 @@
 namespace {
 
 const QString usage = QStringLiteral(
-    "Použití: comterm [REŽIM]\n"
+    "Použití: comterm [--record SOUBOR] [REŽIM]\n"
     "Terminál sériového portu. S řetězcem režimu otevře ten port hned po startu.\n"
     "\n"
     "Řetězec režimu: PORT[:NASTAVENÍ]\n"
@@ -23,23 +23,41 @@ const QString usage = QStringLiteral(
     "  comterm /dev/serial/by-id/usb-FTDI_FT232R-if00-port0:19200,N,8,1,X\n"
     "\n"
     "Volby:\n"
-    "  -h, --help     vypíše tuto nápovědu\n"
-    "  -v, --version  vypíše verzi\n");
+    "  --record SOUBOR  hned od startu připisuje průběžný záznam do souboru\n"
+    "                   (přijaté a odeslané řádky a stav portu, s časem)\n"
+    "  -h, --help       vypíše tuto nápovědu\n"
+    "  -v, --version    vypíše verzi\n");
+
+} // namespace
+
+namespace {
+
+CommandLine mistake(const QString &what)
+{
+    return {{}, {}, QStringLiteral("comterm: %1\n\n").arg(what) + usage, 2};
+}
 
 } // namespace
 
 CommandLine readCommandLine(const QStringList &arguments)
 {
     CommandLine command;
-    for (const QString &argument : arguments) {
-        if (argument == u"-h" || argument == u"--help")
-            return {{}, usage, 0};
-        if (argument == u"-v" || argument == u"--version")
-            return {{}, QStringLiteral("comterm " COMTERM_VERSION "\n"), 0};
-        if (argument.startsWith(u'-') || !command.mode.isEmpty())
-            return {
-                {}, QStringLiteral("comterm: neznámý argument „%1“\n\n").arg(argument) + usage, 2};
-        command.mode = argument;
+    for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
+        if (*argument == u"-h" || *argument == u"--help")
+            return {{}, {}, usage, 0};
+        if (*argument == u"-v" || *argument == u"--version")
+            return {{}, {}, QStringLiteral("comterm " COMTERM_VERSION "\n"), 0};
+        if (*argument == u"--record" || argument->startsWith(u"--record=")) {
+            command.recordFile = argument->contains(u'=') ? argument->section(u'=', 1)
+                : std::next(argument) != arguments.end()  ? *++argument
+                                                          : QString();
+            if (command.recordFile.isEmpty())
+                return mistake(QStringLiteral("--record chce jméno souboru"));
+            continue;
+        }
+        if (argument->startsWith(u'-') || !command.mode.isEmpty())
+            return mistake(QStringLiteral("neznámý argument „%1“").arg(*argument));
+        command.mode = *argument;
     }
     return command;
 }

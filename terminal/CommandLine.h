@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 comterm developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// What the program is asked on its command line: comterm [MODE], or
-// --help or --version, which are answered without a window (and without a
-// display).
+// What the program is asked on its command line: comterm [--record FILE]
+// [MODE], or --help or --version, which are answered without a window (and
+// without a display).
 #pragma once
 
 #include <QString>
@@ -11,6 +11,7 @@
 
 struct CommandLine {
     QString mode; // open this port at start; empty: start as the menu entry does
+    QString recordFile; // record into this file from the start; empty: no recording
     QString answer; // printed instead of starting, when not empty
     int exitCode = 0; // with the answer
 };

@@ -3,6 +3,7 @@
 
 #include "MessageBox.h"
 
+#include <QFileDialog>
 #include <QMessageBox>
 
 #include <utility>
@@ -18,6 +19,17 @@ MessageBoxFunction &messageBox()
     return function;
 }
 
+// The file is appended to, so choosing one that is there asks nothing.
+FileNameFunction &fileNameQuestion()
+{
+    static FileNameFunction function
+        = [](QWidget *parent, const QString &title, const QString &suggested) {
+              return QFileDialog::getSaveFileName(
+                  parent, title, suggested, QString(), nullptr, QFileDialog::DontConfirmOverwrite);
+          };
+    return function;
+}
+
 } // namespace
 
 void showMessageBox(QWidget *parent, const QString &title, const QString &text)
@@ -28,4 +40,14 @@ void showMessageBox(QWidget *parent, const QString &title, const QString &text)
 MessageBoxFunction replaceMessageBox(MessageBoxFunction replacement)
 {
     return std::exchange(messageBox(), std::move(replacement));
+}
+
+QString askFileName(QWidget *parent, const QString &title, const QString &suggested)
+{
+    return fileNameQuestion()(parent, title, suggested);
+}
+
+FileNameFunction replaceFileNameQuestion(FileNameFunction replacement)
+{
+    return std::exchange(fileNameQuestion(), std::move(replacement));
 }

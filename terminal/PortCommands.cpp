@@ -17,6 +17,7 @@
 #include "MessageBox.h"
 #include "ModeBox.h"
 #include "ReconnectWatch.h"
+#include "StatusLine.h"
 #include "serial/SerialLine.h"
 #include "serial/Windows1250.h"
 
@@ -217,9 +218,10 @@ void Terminal::showPortLost(qint64 unsent)
 // watch off.
 void Terminal::setUpReconnect()
 {
-    reconnectWatch = new ReconnectWatch(line, [this] { return listPorts(); }, this);
+    reconnectWatch = new ReconnectWatch(
+        line, [this] { return listPorts(); }, this);
     connect(reconnectWatch, &ReconnectWatch::reopened, this, &Terminal::showReopened);
-    Text2->addAction(reconnectWatch->choice());
+    Text2->addActions({recordingChoice, reconnectWatch->choice()});
 }
 
 // Opened again with DTR and RTS as the operator had them, under the mode

@@ -7,6 +7,7 @@
 
 #include "Application.h"
 #include "receive/ReceiveView.h"
+#include "receive/Recorder.h"
 #include "serial/SerialLine.h"
 
 #include <QAction>
@@ -28,22 +29,30 @@ constexpr int bytesBetweenClockReadings = 4096;
 
 } // namespace
 
+// A recording whose writer lags far behind lets what arrives wait in the
+// serial line for a tick, rather than pile up in memory.
 void Terminal::Timer1_Timer()
 {
-    drainIntoReceiveBox();
+    if (!recorder || !recorder->isBehind())
+        drainIntoReceiveBox();
     showInputLines();
     followWaitingAction(); // a port command waiting for the output to go out
+    noteRecording();
 }
 
 // A CR stays, as the box's line break, and LF is dropped, so CR LF from the
 // device is one line break. Values below -1 are neither shown nor end the
 // drain; a value above 255 is no character, and ends the program. The box
 // takes the bytes a block at a time, at a cost that follows what arrived,
-// not what the box already holds.
+// not what the box already holds. A block goes with the time its first
+// byte arrived, which is what the box and a recording keep of the lines
+// that start in it: so the time is asked at a block's start and at each
+// line's, and a line that arrived later than the block's starts a new one.
 void Terminal::drainIntoReceiveBox()
 {
     std::array<char, 65536> block;
     qsizetype size = 0;
+    qint64 blockArrival = 0;
     qsizetype reads = 0;
     QElapsedTimer elapsed;
     elapsed.start();
@@ -54,16 +63,31 @@ void Terminal::drainIntoReceiveBox()
                 QStringLiteral("přijatá hodnota %1 není bajt, nelze ji zobrazit jako znak")
                     .arg(ReceivedCode));
         if (ReceivedCode > -1 && keepsReceived(ReceivedCode)) {
-            block[size++] = char(ReceivedCode == lineFeed ? carriageReturn : ReceivedCode);
             if (size == qsizetype(block.size())) {
-                Text5->append(QByteArray::fromRawData(block.data(), size));
+                appendReceived(QByteArray::fromRawData(block.data(), size), blockArrival);
                 size = 0;
             }
+            if (size == 0 || block[size - 1] == char(carriageReturn)) {
+                const qint64 arrival = line.lastByteArrival();
+                if (size > 0 && arrival != blockArrival) {
+                    appendReceived(QByteArray::fromRawData(block.data(), size), blockArrival);
+                    size = 0;
+                }
+                blockArrival = arrival;
+            }
+            block[size++] = char(ReceivedCode == lineFeed ? carriageReturn : ReceivedCode);
         }
         if (++reads % bytesBetweenClockReadings == 0 && elapsed.elapsed() >= drainBudgetMs)
             break;
     } while (ReceivedCode != -1);
-    Text5->append(QByteArray::fromRawData(block.data(), size));
+    appendReceived(QByteArray::fromRawData(block.data(), size), blockArrival);
+}
+
+void Terminal::appendReceived(const QByteArray &bytes, qint64 arrivedAt)
+{
+    Text5->append(bytes, arrivedAt);
+    if (recorder)
+        recorder->received(bytes, arrivedAt);
 }
 
 // Whether a received byte goes into the box: all but LF. With "Nový řádek

@@ -5,15 +5,21 @@
 #include "Terminal.h"
 
 #include "receive/ReceiveView.h"
+#include "receive/Recorder.h"
 #include "serial/SerialLine.h"
 #include "serial/Windows1250.h"
 
+#include <QDateTime>
 #include <QPlainTextEdit>
 
-// Nothing is added and nothing echoed; the box keeps its text for another send.
+// Nothing is added and nothing echoed; the box keeps its text for another
+// send. A recording notes each of its lines.
 void Terminal::Command4_Click()
 {
-    line.SENDSTRING(Windows1250::encode(wholeText(Text4)));
+    const QByteArray text = Windows1250::encode(wholeText(Text4));
+    line.SENDSTRING(text);
+    if (recorder)
+        recorder->sent(text, QDateTime::currentMSecsSinceEpoch());
 }
 
 void Terminal::Command6_Click()

@@ -22,7 +22,20 @@ StatusLine::StatusLine(QWidget *parent)
     : QLineEdit(parent)
 {
     setReadOnly(true);
-    connect(this, &QLineEdit::textChanged, this, &QWidget::setToolTip);
+    connect(this, &QLineEdit::textChanged, this, &StatusLine::updateToolTip);
+}
+
+void StatusLine::setNote(const QString &newNote)
+{
+    if (newNote == note)
+        return;
+    note = newNote;
+    updateToolTip();
+}
+
+void StatusLine::updateToolTip()
+{
+    setToolTip(note.isEmpty() ? text() : text() + u'\n' + note);
 }
 
 int StatusLine::textWidth() const

@@ -7,9 +7,9 @@
 // The text stays exactly as written. When it is wider than the box, the box
 // shows it shortened so that the verdict word stays in view: the mode
 // string loses its middle and the reason its end, each marked with an
-// ellipsis. The whole text is the tooltip and what accessibility tools
-// read, and with the keyboard focus the box shows the whole text to scroll
-// through and select, as any line box does.
+// ellipsis. The whole text is the tooltip (with a note after it, such as
+// a recording under way) and what accessibility tools read, and with the keyboard focus the box
+// shows the whole text to scroll through and select, as any line box does.
 #pragma once
 
 #include <QLineEdit>
@@ -22,6 +22,8 @@ public:
 
     // What the box shows while it does not have the focus.
     QString displayedText() const;
+    // A line the tooltip gives after the whole text; empty for none.
+    void setNote(const QString &note);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -30,4 +32,7 @@ protected:
 
 private:
     int textWidth() const;
+    void updateToolTip();
+
+    QString note;
 };

@@ -28,13 +28,14 @@ class HexView;
 class ModeBox;
 class QAction;
 class QCheckBox;
-class QLineEdit;
 class QPlainTextEdit;
 class QTimer;
 class ReceiveView;
+class Recorder;
 class ReconnectWatch;
 class RecordWriter;
 class SerialLine;
+class StatusLine;
 
 class Terminal : public QWidget {
     Q_OBJECT
@@ -46,6 +47,8 @@ public:
     // Opens a port at start, as if its mode string had been typed into the
     // box and "OTEVŘÍT COM" pressed.
     void openAtStart(const QString &mode);
+    // Starts recording into that file, as "Průběžný záznam…" does.
+    void startRecording(const QString &path);
 
     // The clock that stamps saved records; tests set a fixed time.
     std::function<QTime()> timeOfDay = &QTime::currentTime;
@@ -80,7 +83,7 @@ private slots:
 public:
     // Where the window keeps a control it uses.
     using ControlMember
-        = std::variant<std::monostate, ModeBox * Terminal::*, QLineEdit * Terminal::*,
+        = std::variant<std::monostate, ModeBox * Terminal::*, StatusLine * Terminal::*,
             QPlainTextEdit * Terminal::*, ReceiveView * Terminal::*, QCheckBox * Terminal::*>;
 
 private:
@@ -106,6 +109,7 @@ private:
     void showPortLost(qint64 unsent);
     void showReopened(const QString &mode, bool dtr, bool rts);
     void drainIntoReceiveBox();
+    void appendReceived(const QByteArray &bytes, qint64 arrivedAt);
     void showInputLines();
 
     // Saves run while the window goes on; a save, a clear of the receive box
@@ -114,13 +118,20 @@ private:
     void startSave(const QByteArray &head, qsizetype receivedEnd);
     void saveFinished(const QString &failureMessage);
 
+    // A recording of what goes on at the port, while one runs.
+    void setUpRecording();
+    void chooseRecording(bool start);
+    void stopRecording();
+    void recordingFailed(const QString &reason, qint64 bytesInFile);
+    void noteRecording();
+
     // The send box's whole text, with its line breaks as CR LF.
     static QString wholeText(const QPlainTextEdit *box);
 
     SerialLine &line;
 
     ModeBox *Text1 = nullptr;
-    QLineEdit *Text2 = nullptr;
+    StatusLine *Text2 = nullptr;
     QPlainTextEdit *Text4 = nullptr;
     ReceiveView *Text5 = nullptr;
     QCheckBox *Check1 = nullptr;
@@ -146,6 +157,11 @@ private:
     HexView *hexView = nullptr;
     QAction *lineFeedBreaksLine = nullptr;
     bool lastWasCarriageReturn = false;
+
+    QAction *showArrivalTimes = nullptr;
+
+    Recorder *recorder = nullptr;
+    QAction *recordingChoice = nullptr;
 
     RecordWriter *recordWriter = nullptr;
     std::deque<std::function<void()>> waitingForSave;

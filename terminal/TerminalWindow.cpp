@@ -253,14 +253,16 @@ void Terminal::buildControls()
     connect(Timer1, &QTimer::timeout, this, &Terminal::Timer1_Timer);
     line.portLost = [this](qint64 unsent) { showPortLost(unsent); };
     Text1->listPorts = [this] { return listPorts(); };
+    setUpRecording();
     setUpReceiveBox();
     setUpReconnect();
     addShortcuts();
 }
 
 // The receive box's hex dump stands in its place over the same received
-// bytes; the box's menu switches between them and says whether an LF alone
-// breaks a line, both remembered.
+// bytes; the box's menu switches between them, shows arrival times and
+// says whether an LF alone breaks a line, all remembered, and starts and
+// stops a recording.
 void Terminal::setUpReceiveBox()
 {
     hexView = new HexView(Text5->received(), this);
@@ -277,12 +279,17 @@ void Terminal::setUpReceiveBox()
                 .arg(reason));
     });
 
+    showArrivalTimes = rememberedChoice(
+        QStringLiteral("Časové značky"), QStringLiteral("arrivalTimes"), false, this);
     lineFeedBreaksLine = rememberedChoice(
         QStringLiteral("Nový řádek i po LF"), QStringLiteral("lineFeedBreaksLine"), false, this);
     QAction *hex
         = rememberedChoice(QStringLiteral("Šestnáctkově"), QStringLiteral("hex"), false, this);
-    Text5->addActions({lineFeedBreaksLine, hex});
-    hexView->addActions({lineFeedBreaksLine, hex});
+    for (CaretView *view : std::initializer_list<CaretView *>{Text5, hexView}) {
+        view->addActions({recordingChoice, showArrivalTimes, lineFeedBreaksLine, hex});
+        view->showArrivalTimes(showArrivalTimes->isChecked());
+        connect(showArrivalTimes, &QAction::toggled, view, &CaretView::showArrivalTimes);
+    }
     const auto showHex = [this](bool on) {
         QWidget *shown = on ? static_cast<QWidget *>(hexView) : Text5;
         QWidget *hidden = on ? static_cast<QWidget *>(Text5) : hexView;

@@ -102,38 +102,53 @@ void ApplicationTest::shouldReadTheCommandLine_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("recordFile");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("answerStart"); // empty: the program starts
 
-    QTest::newRow("nothing: the menu entry") << QStringList() << "" << 0 << "";
-    QTest::newRow("a mode string")
-        << QStringList{"/dev/ttyUSB0:115200"} << "/dev/ttyUSB0:115200" << 0 << "";
-    QTest::newRow("COM1") << QStringList{"COM1:9600,N,8,1"} << "COM1:9600,N,8,1" << 0 << "";
-    QTest::newRow("--help") << QStringList{"--help"} << "" << 0 << "Použití: comterm [REŽIM]";
-    QTest::newRow("-h after a mode")
-        << QStringList{"COM2", "-h"} << "" << 0 << "Použití: comterm [REŽIM]";
-    QTest::newRow("--version") << QStringList{"--version"} << "" << 0 << "comterm 0.1";
-    QTest::newRow("an unknown option")
-        << QStringList{"--baud"} << "" << 2 << "comterm: neznámý argument „--baud“";
-    QTest::newRow("two mode strings")
-        << QStringList{"COM1", "COM2"} << "" << 2 << "comterm: neznámý argument „COM2“";
+    const QString usage = "Použití: comterm [--record SOUBOR] [REŽIM]";
+    QTest::newRow("nothing: the menu entry") << QStringList() << ""
+                                             << "" << 0 << "";
+    QTest::newRow("a mode string") << QStringList{"/dev/ttyUSB0:115200"} << "/dev/ttyUSB0:115200"
+                                   << "" << 0 << "";
+    QTest::newRow("COM1") << QStringList{"COM1:9600,N,8,1"} << "COM1:9600,N,8,1"
+                          << "" << 0 << "";
+    QTest::newRow("a recording and a mode string")
+        << QStringList{"--record", "log.txt", "/dev/ttyUSB0:115200"} << "/dev/ttyUSB0:115200"
+        << "log.txt" << 0 << "";
+    QTest::newRow("--record=FILE") << QStringList{"--record=log.txt"} << ""
+                                   << "log.txt" << 0 << "";
+    QTest::newRow("--record without a file") << QStringList{"--record"} << ""
+                                             << "" << 2 << "comterm: --record chce jméno souboru";
+    QTest::newRow("--help") << QStringList{"--help"} << ""
+                            << "" << 0 << usage;
+    QTest::newRow("-h after a mode") << QStringList{"COM2", "-h"} << ""
+                                     << "" << 0 << usage;
+    QTest::newRow("--version") << QStringList{"--version"} << ""
+                               << "" << 0 << "comterm 0.1";
+    QTest::newRow("an unknown option") << QStringList{"--baud"} << ""
+                                       << "" << 2 << "comterm: neznámý argument „--baud“";
+    QTest::newRow("two mode strings") << QStringList{"COM1", "COM2"} << ""
+                                      << "" << 2 << "comterm: neznámý argument „COM2“";
 }
 
 void ApplicationTest::shouldReadTheCommandLine()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, mode);
+    QFETCH(QString, recordFile);
     QFETCH(int, exitCode);
     QFETCH(QString, answerStart);
 
     const CommandLine command = readCommandLine(arguments);
     QCOMPARE(command.mode, mode);
+    QCOMPARE(command.recordFile, recordFile);
     QCOMPARE(command.exitCode, exitCode);
     QVERIFY2(
         answerStart.isEmpty() ? command.answer.isEmpty() : command.answer.startsWith(answerStart),
         qPrintable(command.answer));
     if (exitCode == 2)
-        QVERIFY(command.answer.contains("Použití: comterm [REŽIM]"));
+        QVERIFY(command.answer.contains("Použití: comterm"));
 }
 
 // The usage and the mode string box's tooltip name values and examples

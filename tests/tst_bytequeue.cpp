@@ -13,6 +13,7 @@ private slots:
     void shouldHandOutWhatFitsInOrder_data();
     void shouldHandOutWhatFitsInOrder();
     void shouldMakeRoomAsBytesAreTakenAndEmptyOnClear();
+    void shouldTellWhenEachByteArrived();
 };
 
 void ByteQueueTest::shouldHandOutWhatFitsInOrder_data()
@@ -49,7 +50,7 @@ void ByteQueueTest::shouldHandOutWhatFitsInOrder()
     ByteQueue queue(limit);
     QByteArray out;
     for (const QByteArray &piece : pieces) {
-        queue.push(piece.left(queue.room()));
+        queue.push(piece.left(queue.room()), 0);
         QVERIFY(queue.size() <= limit);
         for (qsizetype i = 0; i < takenAfterEachPiece && queue.size() > 0; ++i)
             out.append(char(queue.take()));
@@ -66,17 +67,31 @@ void ByteQueueTest::shouldMakeRoomAsBytesAreTakenAndEmptyOnClear()
 {
     ByteQueue queue(3);
     QCOMPARE(queue.take(), -1);
-    queue.push("xyz");
+    queue.push("xyz", 1000);
     QCOMPARE(queue.room(), 0);
     QCOMPARE(queue.take(), int('x'));
     QCOMPARE(queue.room(), 1);
-    queue.push("w");
+    queue.push("w", 2000);
     queue.clear();
     QCOMPARE(queue.size(), 0);
     QCOMPARE(queue.room(), 3);
     QCOMPARE(queue.take(), -1);
-    queue.push("k");
+    queue.push("k", 3000);
     QCOMPARE(queue.take(), int('k'));
+}
+
+// Each byte handed out carries the time its piece arrived.
+void ByteQueueTest::shouldTellWhenEachByteArrived()
+{
+    ByteQueue queue(10);
+    queue.push("ab", 1000);
+    queue.push("c", 1007);
+    QCOMPARE(queue.take(), int('a'));
+    QCOMPARE(queue.lastArrival(), 1000);
+    QCOMPARE(queue.take(), int('b'));
+    QCOMPARE(queue.lastArrival(), 1000);
+    QCOMPARE(queue.take(), int('c'));
+    QCOMPARE(queue.lastArrival(), 1007);
 }
 
 QTEST_GUILESS_MAIN(ByteQueueTest)

@@ -8,6 +8,7 @@
 #include "PtyPair.h"
 #include "serial/Windows1250.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -185,6 +186,8 @@ private slots:
     void shouldFindTakeShortcutsAndLeaveANewPtyAlone();
     void shouldShowHexAndBreakAtLineFeedsFromTheMenu();
     void shouldDrawControlCharactersAsTheirPictures();
+    void shouldRecordFromTheCommandLineThroughAKill();
+    void shouldRecordFromTheStatusLinesMenu();
     void shouldAnswerHelpAndVersionWithoutADisplay_data();
     void shouldAnswerHelpAndVersionWithoutADisplay();
 
@@ -197,6 +200,7 @@ private:
 
     QTemporaryDir directory;
     QString settingsFolder = directory.filePath("settings");
+    QString workingFolder = directory.path();
     QProcess windowManager;
     QProcess terminal;
     QString window;
@@ -245,7 +249,7 @@ void RealWindowTest::startTerminal(const QStringList &arguments)
     environment.insert("MODEM_LINES_FILE", directory.filePath("lines"));
     environment.insert("XDG_CONFIG_HOME", settingsFolder);
     terminal.setProcessEnvironment(environment);
-    terminal.setWorkingDirectory(directory.path());
+    terminal.setWorkingDirectory(workingFolder);
     terminal.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     terminal.start(COMTERM_PROGRAM, arguments);
     QVERIFY(terminal.waitForStarted());
@@ -581,6 +585,87 @@ void RealWindowTest::shouldDrawControlCharactersAsTheirPictures()
     closeByTheCloseBox();
 }
 
+// Started with a recording, the program is killed: every line that arrived
+// is in the file, the one without its line break too, with its time.
+void RealWindowTest::shouldRecordFromTheCommandLineThroughAKill()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    ModemLinesFile(directory.filePath("lines")).set(0);
+    const QString recording = directory.filePath("weekend.txt");
+    const QString mode = pty.portPath() + ":115200";
+    startTerminal({"--record", recording, mode});
+    ScreenReader received;
+    QVERIFY(received.start(terminal.processId(), QStringLiteral("ČTENÍ TEXT")));
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    pty.writeAsDevice("prvn\xED\r\nbez konce");
+    QTRY_COMPARE_WITH_TIMEOUT(received.text(), QStringLiteral("první\nbez konce"), 3000);
+    QTest::qWait(1200);
+    terminal.kill(); // SIGKILL: nothing of the program's own runs
+    QVERIFY(terminal.waitForFinished(5000));
+
+    QFile file(recording);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArrayList entries = file.readAll().split('\n');
+    QCOMPARE(entries.size(), 4); // three, and what follows the last line break
+    QVERIFY2(entries[0].endsWith(" * " + mode.toLatin1()
+                 + " : OTEV\xD8"
+                   "EN\r"),
+        entries[0].constData());
+    QVERIFY2(entries[1].endsWith(" < prvn\xED\r"), entries[1].constData());
+    QVERIFY2(entries[2].endsWith(" < bez konce\r"), entries[2].constData());
+    const QDateTime stamped = QDateTime::fromString(
+        QString::fromLatin1(entries[1].left(23)), "yyyy-MM-dd HH:mm:ss.zzz");
+    QVERIFY(stamped.isValid());
+    QVERIFY(std::abs(stamped.toMSecsSinceEpoch() - before) < 2000);
+}
+
+// The status line's menu starts a recording into the file the dialog
+// offers in the working folder, and stops it again.
+void RealWindowTest::shouldRecordFromTheStatusLinesMenu()
+{
+    QTemporaryDir working;
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    ModemLinesFile(directory.filePath("lines")).set(0);
+    workingFolder = working.path();
+    startTerminal({pty.portPath() + ":115200"});
+    workingFolder = directory.path();
+    const auto chooseRecording = [this] {
+        QCOMPARE(xdotool(QStringList{"mousemove", "--window", window} + at(5000, 2400)
+                     + QStringList{"click", "3"}),
+            QString());
+        QTest::qWait(300);
+        for (int i = 0; i < 2; ++i) // from the top, round to the one before the last
+            xdotool({"key", "Up"});
+        xdotool({"key", "Return"});
+        QTest::qWait(500);
+    };
+    chooseRecording();
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 2, 5000); // the file dialog
+    QDir().mkpath(ARTIFACTS_DIR);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        QStringLiteral(ARTIFACTS_DIR "/recording-dialog.png"));
+    xdotool({"key", "Return"}); // the file it offers
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 1, 5000);
+    pty.writeAsDevice("OK\r\n");
+    const auto recordings
+        = [&] { return QDir(working.path()).entryList({"zaznam-*.txt"}, QDir::Files); };
+    QTRY_COMPARE_WITH_TIMEOUT(recordings().size(), 1, 3000);
+    const QString recording = working.filePath(recordings().first());
+    const auto recorded = [&] {
+        QFile file(recording);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(recorded().endsWith(" < OK\r\n"), 3000);
+
+    chooseRecording(); // stops it
+    pty.writeAsDevice("later\r\n");
+    QTest::qWait(500);
+    QVERIFY(!recorded().contains("later"));
+    closeByTheCloseBox();
+}
+
 // --help and --version answer without a window, so without a display too;
 // without one the program says in one Czech line that it needs it.
 void RealWindowTest::shouldAnswerHelpAndVersionWithoutADisplay_data()
@@ -588,7 +673,8 @@ void RealWindowTest::shouldAnswerHelpAndVersionWithoutADisplay_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output");
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << "Použití: comterm [REŽIM]\n";
+    QTest::newRow("--help") << QStringList{"--help"} << 0
+                            << "Použití: comterm [--record SOUBOR] [REŽIM]\n";
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "comterm 0.1\n";
     QTest::newRow("a mode string")
         << QStringList{"COM1:9600,N,8,1"} << 1 << "comterm: okno není kde ukázat";

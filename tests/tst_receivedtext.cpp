@@ -62,6 +62,9 @@ private slots:
     void shouldKeepReceivingInMemoryWhenTheFileCannotGrow();
     void shouldFindEveryLineThroughTheSparseIndex_data();
     void shouldFindEveryLineThroughTheSparseIndex();
+    void shouldKeepWhenEachLineArrived_data();
+    void shouldKeepWhenEachLineArrived();
+    void shouldKeepArrivalsOfMillionsOfLinesOnTheOverflowFile();
 };
 
 void ReceivedTextTest::shouldKeepEveryByteInMemoryAndOnTheOverflowFile()
@@ -174,6 +177,60 @@ void ReceivedTextTest::shouldFindEveryLineThroughTheSparseIndex()
             QCOMPARE(text.lineOf(starts[line] - 1), line - 1);
     }
     QCOMPARE(text.lineOf(received.size()), starts.size() - 1);
+}
+
+// A line's time is when its first byte arrived: a line that came in two
+// pieces has the first's, a line whose line break ended a piece has the
+// next piece's, and the last line has none until a byte of it comes.
+void ReceivedTextTest::shouldKeepWhenEachLineArrived_data()
+{
+    QTest::addColumn<QByteArrayList>("pieces"); // arriving at 1000, 2000, ...
+    QTest::addColumn<QList<qint64>>("arrivals"); // of each line, -1 for none yet
+
+    QTest::newRow("one line in two pieces")
+        << QByteArrayList{"AT", "Z\r"} << QList<qint64>{1000, -1};
+    QTest::newRow("a line break ends a piece")
+        << QByteArrayList{"OK\r", "NEXT"} << QList<qint64>{1000, 2000};
+    QTest::newRow("lines within one piece")
+        << QByteArrayList{"a\rb\r\rc", "d\re"} << QList<qint64>{1000, 1000, 1000, 1000, 2000};
+    QTest::newRow("an empty line is its line break's")
+        << QByteArrayList{"a\r", "\r", "b"} << QList<qint64>{1000, 2000, 3000};
+}
+
+void ReceivedTextTest::shouldKeepWhenEachLineArrived()
+{
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(QList<qint64>, arrivals);
+
+    ReceivedText text;
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+        text.append(pieces[i], 1000 * (i + 1));
+    QCOMPARE(text.lineCount(), arrivals.size());
+    for (qsizetype line = 0; line < arrivals.size(); ++line)
+        QCOMPARE(text.lineArrival(line), arrivals[line]);
+    text.clear();
+    QCOMPARE(text.lineArrival(0), -1);
+    text.append("x", 5);
+    QCOMPARE(text.lineArrival(0), 5);
+}
+
+// Two million lines' times (16 MiB) outgrow the blocks kept in memory: the
+// older ones come back from the overflow file, each as it was.
+void ReceivedTextTest::shouldKeepArrivalsOfMillionsOfLinesOnTheOverflowFile()
+{
+    CacheFolder cache;
+    ReceivedText text;
+    constexpr qint64 lines = 2'000'000;
+    QByteArray piece;
+    for (qint64 line = 0; line < 1000; ++line)
+        piece += "ab\r";
+    for (qint64 first = 0; first < lines; first += 1000)
+        text.append(piece, first / 1000);
+    QCOMPARE(text.lineCount(), lines + 1);
+    // Piece k brings lines 1000k to 1000k + 999; the last line is empty.
+    for (const qint64 line : {qint64(0), qint64(999), qint64(1000), qint64(777'777), lines - 1})
+        QCOMPARE(text.lineArrival(line), line / 1000);
+    QCOMPARE(text.lineArrival(lines), -1);
 }
 
 QTEST_GUILESS_MAIN(ReceivedTextTest)

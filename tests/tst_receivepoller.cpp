@@ -3,8 +3,8 @@
 
 #include "FakeSerialLine.h"
 #include "Fixtures.h"
-#include "terminal/Application.h"
 #include "receive/ReceiveView.h"
+#include "terminal/Application.h"
 #include "terminal/Terminal.h"
 
 #include <QAction>
@@ -55,6 +55,7 @@ private slots:
     void shouldFollowTheEndUnlessScrolledAway();
     void shouldBreakLinesAtLineFeedsWhenChosen_data();
     void shouldBreakLinesAtLineFeedsWhenChosen();
+    void shouldStampEachLineWithItsFirstBytesArrival();
 };
 
 void ReceivePollerTest::shouldDrainIntoTheReceiveBox_data()
@@ -239,6 +240,27 @@ void ReceivePollerTest::shouldBreakLinesAtLineFeedsWhenChosen()
         QCOMPARE(action->isChecked(), chosen);
         action->setChecked(false);
     }
+}
+
+// A line's time is when the line read its first byte from the port, not
+// when the poll moved it: a line whose bytes came in two reads has the
+// first's, and one that begins in the next read has that read's.
+void ReceivePollerTest::shouldStampEachLineWithItsFirstBytesArrival()
+{
+    FakeSerialLine line;
+    Terminal window(line);
+    line.arrive("AT", 1000);
+    line.arrive("Z\r\nO", 1070);
+    tick(window);
+    line.arrive("K\r\n", 1200);
+    line.arrive("\r\n", 1300);
+    tick(window);
+    const ReceivedText &received = control<ReceiveView>(window, "Text5")->received();
+    QCOMPARE(receiveBox(window), QStringLiteral("ATZ\r\nOK\r\n\r\n"));
+    QCOMPARE(received.lineArrival(0), 1000);
+    QCOMPARE(received.lineArrival(1), 1070);
+    QCOMPARE(received.lineArrival(2), 1300);
+    QCOMPARE(received.lineArrival(3), -1);
 }
 
 QTEST_MAIN(ReceivePollerTest)

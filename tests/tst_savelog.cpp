@@ -4,8 +4,8 @@
 #include "FakeSerialLine.h"
 #include "Fixtures.h"
 #include "LogRecord.h"
-#include "terminal/MessageBox.h"
 #include "receive/ReceiveView.h"
+#include "terminal/MessageBox.h"
 #include "terminal/Terminal.h"
 
 #include <QApplication>

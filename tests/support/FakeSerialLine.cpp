@@ -27,7 +27,20 @@ void FakeSerialLine::RTS(qint16 level)
 qint16 FakeSerialLine::READBYTE()
 {
     calls << QStringLiteral("READBYTE");
-    return received.isEmpty() ? -1 : received.takeFirst();
+    if (received.isEmpty())
+        return -1;
+    arrivalOfLast = arrivals.isEmpty() ? 0 : arrivals.takeFirst();
+    return received.takeFirst();
+}
+
+void FakeSerialLine::arrive(const QByteArray &bytes, qint64 arrivedAt)
+{
+    while (arrivals.size() < received.size())
+        arrivals << 0;
+    for (const char byte : bytes) {
+        received << qint16(static_cast<unsigned char>(byte));
+        arrivals << arrivedAt;
+    }
 }
 
 void FakeSerialLine::SENDSTRING(const QByteArray &text)

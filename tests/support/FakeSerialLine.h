@@ -17,6 +17,7 @@ public:
     void DTR(qint16 level) override;
     void RTS(qint16 level) override;
     qint16 READBYTE() override;
+    qint64 lastByteArrival() override { return arrivalOfLast; } // a query, not recorded
     void SENDSTRING(const QByteArray &text) override;
     qint16 CTS() override;
     qint16 DSR() override;
@@ -34,6 +35,13 @@ public:
     // The script.
     OpenOutcome openOutcome{true, {}};
     QList<qint16> received; // READBYTE answers these in order, then -1
+    // When each of them arrived, in order; those without one arrived at 0.
+    QList<qint64> arrivals;
+    // Bytes that arrive at once, at that time.
+    void arrive(const QByteArray &bytes, qint64 arrivedAt);
     qint16 cts = 0, dsr = 0, dcd = 0, ri = 0;
     qint64 unsent = 0;
+
+private:
+    qint64 arrivalOfLast = 0;
 };

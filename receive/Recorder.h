@@ -1,0 +1,105 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// A recording of what goes on at the port, written to a file as it happens,
+// for as long as the operator wants: days, at flat memory.
+//
+// One line of Windows-1250 text, ended by CR LF, per event, stamped with
+// the local date and time to the millisecond:
+//
+//   2026-12-13 05:17:45.900 * /dev/ttyUSB0:115200,N,8,1 : OTEVŘEN
+//   2026-12-13 05:17:46.123 < a received line
+//   2026-12-13 05:17:47.000 > a line the operator sent
+//
+// "*" is a change of the status line, ">" a line of a send, "<" a received
+// line, with the time its first byte arrived and its bytes as the receive
+// box keeps them (the box's CR ends it; every other byte as it came). A
+// line with no line break yet is written after a second with what it has,
+// and what follows of it comes later in entries marked "+", each with its
+// own time, so a reader joins them; nothing that arrived waits longer than
+// a second. The file is appended to, never cut. The window only hands over
+// what happened; a thread of its own makes the entries, writes them as they
+// come and syncs the file once a second, so neither a flood of lines nor a
+// slow disk holds the window, and a power cut costs at most that second.
+// When the file cannot be written (a full disk, its folder removed), the
+// recording stops and says why and how many bytes the file holds.
+#pragma once
+
+#include "LogFile.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+class Recorder : public QObject {
+    Q_OBJECT
+
+public:
+    // Opens the file for appending, creating it; openFailure() says why not.
+    explicit Recorder(const QString &path, QObject *parent = nullptr);
+    ~Recorder() override;
+
+    QString path() const { return filePath; }
+    // Whether the writer lags so far behind (a disk slower than the line)
+    // that what comes should wait where it is, in the serial line, rather
+    // than pile up in memory.
+    bool isBehind() const { return queued > backlogLimit; }
+    QString openFailure() const { return failure; }
+    qint64 bytesInFile() const { return sizeAtOpen + written; }
+
+    // Bytes the receive box took, as it keeps them, arrived at that time
+    // (milliseconds since the epoch).
+    void received(const QByteArray &bytes, qint64 arrivedAt);
+    // A send as it went out, its lines separated by CR LF.
+    void sent(const QByteArray &bytes, qint64 at);
+    void statusChanged(const QString &status, qint64 at);
+
+signals:
+    // The recording stopped: why, and how many bytes the file holds.
+    void failed(const QString &reason, qint64 bytesInFile);
+
+private:
+    // What the window hands over, in order.
+    struct Event {
+        char kind; // '<' received, '>' sent, '*' status
+        QByteArray bytes;
+        qint64 at;
+    };
+    void handOver(Event event);
+
+    // On the writer's thread.
+    void writeEntries();
+    void make(const Event &event);
+    void makeWaitingLine();
+    bool writeMade();
+    void entry(qint64 at, char kind, QByteArrayView text);
+    void stamp(qint64 at);
+    void stopWith(int error);
+
+    const QString filePath;
+    LogFile file;
+    QString failure;
+    qint64 sizeAtOpen = 0;
+    std::atomic<qint64> written = 0;
+    static constexpr qint64 backlogLimit = 8 << 20;
+    std::atomic<qint64> queued = 0; // bytes handed over, not yet made into entries
+
+    std::thread writer;
+    std::mutex mutex; // guards the three that follow
+    std::condition_variable wake;
+    std::deque<Event> events;
+    bool stopping = false;
+    bool stopped = false;
+
+    // The writer's own.
+    QByteArray made; // entries not yet written
+    qint64 stampedSecond = -1; // the second whose stamp is at hand
+    QByteArray secondStamp; // its date and time, up to the milliseconds
+    QByteArray waitingLine; // the received line that has no line break yet
+    qint64 waitingSince = 0; // when its first byte arrived
+    bool lineBegun = false; // an entry of it is written already
+};

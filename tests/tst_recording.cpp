@@ -1,0 +1,190 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "FakeSerialLine.h"
+#include "Fixtures.h"
+#include "receive/HexView.h"
+#include "receive/ReceiveView.h"
+#include "terminal/MessageBox.h"
+#include "terminal/Terminal.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QDateTime>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+QAction *menuItem(QWidget *widget, const QString &text)
+{
+    for (QAction *action : widget->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+// The file dialog answered by the test: the name it gives, and what it was
+// offered.
+class AnsweredFileDialog {
+public:
+    explicit AnsweredFileDialog(const QString &answer)
+        : previous(replaceFileNameQuestion(
+            [this, answer](QWidget *, const QString &, const QString &suggested) {
+                offered = suggested;
+                return answer;
+            }))
+    {
+    }
+    ~AnsweredFileDialog() { replaceFileNameQuestion(previous); }
+    QString offered;
+
+private:
+    FileNameFunction previous;
+};
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+// The entries of a recording without their times.
+QByteArrayList withoutTimes(const QByteArray &recording)
+{
+    QByteArrayList entries;
+    for (const QByteArray &line : recording.split('\n'))
+        if (!line.isEmpty())
+            entries << line.mid(24);
+    return entries;
+}
+
+} // namespace
+
+class RecordingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void shouldRecordWhatGoesOnFromTheMenuUntilStopped();
+    void shouldSayWhenTheRecordingStops();
+    void shouldShowArrivalTimesBesideBothViews();
+
+private:
+    QTemporaryDir folder;
+};
+
+// "Průběžný záznam…" offers a file named by the time in the working folder;
+// the status line, sends and received lines go into it until the same item
+// stops it; meanwhile the status line's tooltip names the file and its size.
+void RecordingTest::shouldRecordWhatGoesOnFromTheMenuUntilStopped()
+{
+    ScopedWorkingDirectory working(folder.path());
+    const QString path = folder.filePath("log.txt");
+    AnsweredFileDialog dialog(path);
+    FakeSerialLine line;
+    Terminal window(line);
+    auto *status = control<QLineEdit>(window, "Text2");
+    QAction *recording = menuItem(status, QStringLiteral("Průběžný záznam…"));
+    QVERIFY(
+        recording && recording == menuItem(control<QWidget>(window, "Text5"), recording->text()));
+    recording->trigger();
+    QVERIFY(recording->isChecked());
+    QVERIFY2(dialog.offered.startsWith(
+                 folder.filePath("zaznam-" + QDate::currentDate().toString("yyyy-MM-dd-")))
+            && dialog.offered.endsWith(".txt"),
+        qPrintable(dialog.offered));
+
+    control<QLineEdit>(window, "Text1")->setText("COM7:9600");
+    control<QPushButton>(window, "Command8")->click();
+    control<QPlainTextEdit>(window, "Text4")->setPlainText("AT\nATI");
+    control<QPushButton>(window, "Command4")->click();
+    line.arrive("OK\r\n\x1B[0m\r\n", QDateTime::currentMSecsSinceEpoch());
+    QVERIFY(QMetaObject::invokeMethod(&window, "Timer1_Timer"));
+    QTRY_VERIFY(status->toolTip().contains(path));
+    QVERIFY2(status->toolTip().contains(" B)"), qPrintable(status->toolTip()));
+
+    recording->trigger();
+    QVERIFY(!recording->isChecked());
+    QCOMPARE(status->toolTip(), status->text());
+    line.arrive("late\r", 0);
+    QVERIFY(QMetaObject::invokeMethod(&window, "Timer1_Timer"));
+    QCOMPARE(withoutTimes(contents(path)),
+        (QByteArrayList{"* COM7:9600 : OTEV\xD8"
+                        "EN\r",
+            "> AT\r", "> ATI\r", "< OK\r", "< \x1B[0m\r"}));
+}
+
+// A file that can no longer grow stops the recording; the status line and
+// a message box say so, and the box goes on receiving.
+void RecordingTest::shouldSayWhenTheRecordingStops()
+{
+    RecordedMessages messages;
+    FakeSerialLine line;
+    Terminal window(line);
+    const QString path = folder.filePath("full.txt");
+    window.startRecording(path);
+    FileSizeLimit limit;
+    limit.set(50);
+    line.arrive(QByteArray(100, 'x') + "\r\n", 0);
+    QVERIFY(QMetaObject::invokeMethod(&window, "Timer1_Timer"));
+    QTRY_COMPARE_WITH_TIMEOUT(messages.texts.size(), 1, 3000);
+    limit.restore();
+    QVERIFY2(messages.texts[0].contains(path) && messages.texts[0].contains("50 B"),
+        qPrintable(messages.texts[0]));
+    QVERIFY(control<QLineEdit>(window, "Text2")
+                ->text()
+                .endsWith(QStringLiteral(" – průběžný záznam zastaven: soubor je příliš velký")));
+    line.arrive("more\r\n", 0);
+    QVERIFY(QMetaObject::invokeMethod(&window, "Timer1_Timer"));
+    QVERIFY(control<ReceiveView>(window, "Text5")->text().endsWith("more\r\n"));
+}
+
+// "Časové značky" puts the arrival times beside both views, remembered; the
+// text itself stays as it was, and screen readers get the time as the row's
+// attribute.
+void RecordingTest::shouldShowArrivalTimesBesideBothViews()
+{
+    FakeSerialLine line;
+    const qint64 at = QDateTime(QDate(2026, 12, 13), QTime(5, 17, 46, 123)).toMSecsSinceEpoch();
+    {
+        Terminal window(line);
+        window.show();
+        auto *text = control<ReceiveView>(window, "Text5");
+        auto *hex = qobject_cast<HexView *>(control<QWidget>(window, "HexView"));
+        QVERIFY(hex);
+        QAction *times = menuItem(text, QStringLiteral("Časové značky"));
+        QVERIFY(times && !times->isChecked());
+        const int textLeft = text->viewport()->geometry().left();
+        const int hexLeft = hex->viewport()->geometry().left();
+        line.arrive("AT\r", at);
+        QVERIFY(QMetaObject::invokeMethod(&window, "Timer1_Timer"));
+        times->setChecked(true);
+        QVERIFY(text->showsArrivalTimes() && hex->showsArrivalTimes());
+        QVERIFY(text->viewport()->geometry().left() > textLeft + 40);
+        QVERIFY(hex->viewport()->geometry().left() > hexLeft + 40);
+        QCOMPARE(hex->arrivalTimeAt(0), QStringLiteral("05:17:46.123"));
+        QCOMPARE(text->arrivalTimeAt(0), QStringLiteral("05:17:46.123"));
+        text->selectAll();
+        QCOMPARE(text->selectedText(), QStringLiteral("AT\n"));
+        QAccessibleTextInterface *accessible
+            = QAccessible::queryAccessibleInterface(text)->textInterface();
+        int start = -1, end = -1;
+        QCOMPARE(
+            accessible->attributes(1, &start, &end), QStringLiteral("arrival-time:05:17:46.123;"));
+        QCOMPARE(std::pair(start, end), std::pair(0, 3));
+    }
+    Terminal again(line);
+    auto *text = control<ReceiveView>(again, "Text5");
+    QVERIFY(text->showsArrivalTimes());
+    menuItem(text, QStringLiteral("Časové značky"))->setChecked(false);
+    QVERIFY(!text->showsArrivalTimes());
+}
+
+QTEST_MAIN(RecordingTest)
+#include "tst_recording.moc"
