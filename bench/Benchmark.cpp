@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -539,6 +540,49 @@ void send(qsizetype size)
         size / 1048576.0, seconds, probe.longestGapMs);
 }
 
+// The send box sent at a pace of 1 ms a character: how long the device
+// takes from its first byte to its last, against the 10.24 s of the pace.
+void paced(qsizetype size)
+{
+    Window terminal;
+    for (QAction *item : control<QPlainTextEdit>(terminal.window, "Text4")->actions())
+        if (item->menu() && item->text() == QStringLiteral("Prodleva mezi znaky"))
+            for (QAction *delay : item->menu()->actions())
+                if (delay->text() == QStringLiteral("1 ms"))
+                    delay->trigger();
+    control<QPlainTextEdit>(terminal.window, "Text4")->setPlainText(QString(size, u'x'));
+
+    std::atomic<qsizetype> arrived = 0;
+    std::atomic<qint64> firstMs = -1, lastMs = -1;
+    QElapsedTimer clock;
+    clock.start();
+    std::thread reader([&] {
+        char buffer[4096];
+        while (arrived < size) {
+            pollfd ready{terminal.pty.deviceDescriptor(), POLLIN, 0};
+            poll(&ready, 1, 100);
+            const ssize_t n = ::read(terminal.pty.deviceDescriptor(), buffer, sizeof buffer);
+            if (n <= 0)
+                continue;
+            if (firstMs < 0)
+                firstMs = clock.elapsed();
+            lastMs = clock.elapsed();
+            arrived += n;
+        }
+    });
+    StallProbe probe;
+    control<QPushButton>(terminal.window, "Command4")->click();
+    while (arrived < size && clock.elapsed() < 60'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    reader.join();
+    probe.settle();
+    std::printf(
+        "| send box of %lld KiB at 1 ms a character | %.2f s from the first byte to the last "
+        "(the pace: %.2f s) | longest stall %.0f ms |\n",
+        qlonglong(size / 1024), (lastMs - firstMs) / 1000.0, (size - 1) / 1000.0,
+        probe.longestGapMs);
+}
+
 } // namespace
 
 // Without arguments, runs each workload in a process of its own, so that
@@ -566,6 +610,8 @@ int main(int argc, char *argv[])
         idle(idleSeconds);
     else if (workload == "send")
         send(1 << 20);
+    else if (workload == "paced")
+        paced(10 * 1024);
     else if (workload == "save")
         save(8 << 20);
     else if (workload == "gigabyte")
@@ -581,7 +627,7 @@ int main(int argc, char *argv[])
                 "| memory per byte | box |\n|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
     for (const char *each : {"lines", "lines-extras", "line-feeds", "random", "", "idle", "",
-             "send", "", "save", "", "gigabyte", "", "gigabyte-extras", "", "long-line"}) {
+             "send", "paced", "", "save", "", "gigabyte", "", "gigabyte-extras", "", "long-line"}) {
         if (!*each) {
             std::printf("\n");
             std::fflush(stdout);

@@ -3,6 +3,8 @@
 
 #include "Reasons.h"
 
+#include <QLocale>
+
 #include <cerrno>
 #include <cstring>
 
@@ -112,4 +114,9 @@ QString portOpenFailureReason(
 QString fileFailureReason(int systemError)
 {
     return systemErrorReason(systemError);
+}
+
+QString czechByteCount(qint64 bytes)
+{
+    return QLocale(QLocale::Czech).toString(bytes);
 }

@@ -28,3 +28,7 @@ QString portOpenFailureReason(
 
 // Why a file could not be written.
 QString fileFailureReason(int systemError);
+
+// A count of bytes as Czech writes it, with a blank between thousands
+// ("183 640").
+QString czechByteCount(qint64 bytes);

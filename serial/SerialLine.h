@@ -10,9 +10,10 @@
 // bytes. Only OPENCOM reports an outcome; the others have none worth
 // checking.
 //
-// unsentBytes(), lastByteArrival() and portLost go beyond the ten: they let
-// the window tell the operator about output still on its way, when each
-// byte came, or a port lost with the device.
+// unsentBytes(), lastByteArrival(), setBreak() and portLost go beyond the
+// ten: they let the window tell the operator about output still on its
+// way, when each byte came, or a port lost with the device, and hold the
+// line in break.
 #pragma once
 
 #include <QByteArray>
@@ -43,6 +44,8 @@ public:
     // milliseconds since the epoch.
     virtual qint64 lastByteArrival() = 0;
     virtual void SENDSTRING(const QByteArray &text) = 0;
+    // Holds the transmit line in break (on) or lets it go (off).
+    virtual void setBreak(bool on) = 0;
 
     // Input lines: 1 while the line is active.
     virtual qint16 CTS() = 0;

@@ -189,6 +189,12 @@ void SerialPortLine::SENDSTRING(const QByteArray &text)
         port.write(text);
 }
 
+void SerialPortLine::setBreak(bool on)
+{
+    if (port.isOpen())
+        port.setBreakEnabled(on);
+}
+
 qint64 SerialPortLine::unsentBytes()
 {
     if (!port.isOpen())

@@ -32,6 +32,7 @@ public:
     qint16 READBYTE() override;
     qint64 lastByteArrival() override { return arrived.lastArrival(); }
     void SENDSTRING(const QByteArray &text) override;
+    void setBreak(bool on) override;
     qint16 CTS() override;
     qint16 DSR() override;
     qint16 DCD() override;

@@ -19,11 +19,13 @@ MessageBoxFunction &messageBox()
     return function;
 }
 
-// The file is appended to, so choosing one that is there asks nothing.
+// A file appended to may be one that is there: choosing it asks nothing.
 FileNameFunction &fileNameQuestion()
 {
     static FileNameFunction function
-        = [](QWidget *parent, const QString &title, const QString &suggested) {
+        = [](QWidget *parent, const QString &title, const QString &suggested, FileUse use) {
+              if (use == FileUse::Read)
+                  return QFileDialog::getOpenFileName(parent, title, suggested);
               return QFileDialog::getSaveFileName(
                   parent, title, suggested, QString(), nullptr, QFileDialog::DontConfirmOverwrite);
           };
@@ -42,9 +44,9 @@ MessageBoxFunction replaceMessageBox(MessageBoxFunction replacement)
     return std::exchange(messageBox(), std::move(replacement));
 }
 
-QString askFileName(QWidget *parent, const QString &title, const QString &suggested)
+QString askFileName(QWidget *parent, const QString &title, const QString &suggested, FileUse use)
 {
-    return fileNameQuestion()(parent, title, suggested);
+    return fileNameQuestion()(parent, title, suggested, use);
 }
 
 FileNameFunction replaceFileNameQuestion(FileNameFunction replacement)

@@ -18,10 +18,11 @@ void showMessageBox(QWidget *parent, const QString &title, const QString &text);
 // Returns the function it replaces, so that it can be put back.
 MessageBoxFunction replaceMessageBox(MessageBoxFunction replacement);
 
-// Asks for the name of a file to write, suggesting one; empty when the
-// operator gives none.
-using FileNameFunction
-    = std::function<QString(QWidget *parent, const QString &title, const QString &suggested)>;
+// Asks for the name of a file to append to (suggesting one) or to read;
+// empty when the operator gives none.
+enum class FileUse { Append, Read };
+using FileNameFunction = std::function<QString(
+    QWidget *parent, const QString &title, const QString &suggested, FileUse use)>;
 
-QString askFileName(QWidget *parent, const QString &title, const QString &suggested);
+QString askFileName(QWidget *parent, const QString &title, const QString &suggested, FileUse use);
 FileNameFunction replaceFileNameQuestion(FileNameFunction replacement);

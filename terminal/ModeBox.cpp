@@ -15,13 +15,7 @@
 
 namespace {
 
-constexpr int rememberedModes = 20;
 constexpr int completionRole = Qt::UserRole; // what a choice puts in the box
-
-QStringList openedModes()
-{
-    return rememberedSettings().value(QStringLiteral("openedModes")).toStringList();
-}
 
 QString described(const PortInfo &port)
 {
@@ -87,7 +81,7 @@ void ModeBox::hideNeedlessList()
 void ModeBox::fillChoices()
 {
     choices->clear();
-    for (const QString &mode : openedModes()) {
+    for (const QString &mode : openedModes.texts()) {
         auto *item = new QStandardItem(mode);
         item->setData(mode, completionRole);
         choices->appendRow(item);
@@ -108,22 +102,7 @@ void ModeBox::fillChoices()
 
 void ModeBox::rememberOpened(const QString &mode)
 {
-    QStringList modes = openedModes();
-    modes.removeAll(mode);
-    modes.prepend(mode);
-    rememberedSettings().setValue(QStringLiteral("openedModes"), modes.mid(0, rememberedModes));
-    historyPosition = -1;
-}
-
-// Up goes to older mode strings, Down back to newer ones and at last to
-// what was typed before.
-void ModeBox::walkHistory(int step)
-{
-    const QStringList modes = openedModes();
-    if (historyPosition < 0)
-        typedBeforeHistory = text();
-    historyPosition = std::clamp<int>(historyPosition + step, -1, int(modes.size()) - 1);
-    setText(historyPosition < 0 ? typedBeforeHistory : modes[historyPosition]);
+    openedModes.remember(mode);
 }
 
 // Focus coming back from the list or from another window is not a new
@@ -143,7 +122,8 @@ void ModeBox::keyPressEvent(QKeyEvent *event)
     }
     const bool upOrDown = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
     if (!showsList() && upOrDown) {
-        walkHistory(event->key() == Qt::Key_Up ? 1 : -1);
+        // Up goes to older mode strings, Down back to newer ones.
+        setText(openedModes.walk(event->key() == Qt::Key_Up ? 1 : -1, text()));
         return;
     }
     // The keys that work the list go to it; it hands back those it leaves.

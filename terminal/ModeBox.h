@@ -16,6 +16,7 @@
 // row is what the box already holds is not shown.
 #pragma once
 
+#include "Remembered.h"
 #include "serial/PortList.h"
 
 #include <QLineEdit>
@@ -44,13 +45,11 @@ protected:
 
 private:
     void fillChoices();
-    void walkHistory(int step);
     bool showsList() const;
     void hideNeedlessList();
 
     QStandardItemModel *choices;
     bool choicesStale = true;
-    int historyPosition = -1; // in the remembered mode strings; -1: what was typed
-    QString typedBeforeHistory;
+    RememberedTexts openedModes{QStringLiteral("openedModes"), 20};
     bool keyFromList = false; // a key the list handed back to the box
 };

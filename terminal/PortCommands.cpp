@@ -16,8 +16,10 @@
 
 #include "MessageBox.h"
 #include "ModeBox.h"
+#include "Outgoing.h"
 #include "ReconnectWatch.h"
 #include "StatusLine.h"
+#include "serial/Reasons.h"
 #include "serial/SerialLine.h"
 #include "serial/Windows1250.h"
 
@@ -25,7 +27,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QLocale>
 #include <QTimer>
 
 #include <utility>
@@ -41,15 +42,11 @@ const QString sendingSuffix = QStringLiteral(" : ODESÍLÁ SE – zbývá %1 B")
 
 constexpr qint64 stallLimitMs = 5000;
 
-QString byteCount(qint64 bytes)
-{
-    return QLocale(QLocale::Czech).toString(bytes);
-}
-
 // Said after the verdict when bytes were thrown away.
 QString notSent(qint64 unsent)
 {
-    return unsent > 0 ? QStringLiteral(" – neodesláno %1 B").arg(byteCount(unsent)) : QString();
+    return unsent > 0 ? QStringLiteral(" – neodesláno %1 B").arg(czechByteCount(unsent))
+                      : QString();
 }
 
 } // namespace
@@ -60,9 +57,12 @@ void Terminal::Command8_Click()
     whenSent(PortAction::Open);
 }
 
+// A file or paced send under way stops at once; what it did not hand to
+// the line counts as not sent.
 void Terminal::Command9_Click()
 {
     reconnectWatch->stop();
+    notSentByStop += outgoing->stop();
     whenSent(PortAction::Close);
 }
 
@@ -95,9 +95,16 @@ void Terminal::closeEvent(QCloseEvent *event)
     event->setAccepted(unloaded);
 }
 
+// Output still to go: what the line holds, and what a file or paced send
+// has not handed to it yet.
+qint64 Terminal::unsentOutput()
+{
+    return line.unsentBytes() + outgoing->remaining();
+}
+
 void Terminal::whenSent(PortAction action)
 {
-    const qint64 unsent = line.unsentBytes();
+    const qint64 unsent = unsentOutput();
     if (unsent == 0 || action == waitingAction) {
         waitingAction = PortAction::None;
         carryOut(action, unsent);
@@ -106,7 +113,7 @@ void Terminal::whenSent(PortAction action)
     waitingAction = action;
     unsentAtLastProgress = unsent;
     sinceProgress.start();
-    Text2->setText(Text1->text() + sendingSuffix.arg(byteCount(unsent)));
+    Text2->setText(Text1->text() + sendingSuffix.arg(czechByteCount(unsent)));
 }
 
 // On every tick while a command waits for the output to go out.
@@ -114,25 +121,27 @@ void Terminal::followWaitingAction()
 {
     if (waitingAction == PortAction::None)
         return;
-    const qint64 unsent = line.unsentBytes();
+    const qint64 unsent = unsentOutput();
     if (unsent < unsentAtLastProgress) {
         unsentAtLastProgress = unsent;
         sinceProgress.restart();
     }
     if (unsent > 0 && sinceProgress.elapsed() < stallLimitMs) {
-        Text2->setText(Text1->text() + sendingSuffix.arg(byteCount(unsent)));
+        Text2->setText(Text1->text() + sendingSuffix.arg(czechByteCount(unsent)));
         return;
     }
     const PortAction action = std::exchange(waitingAction, PortAction::None);
     if (unsent > 0 && (action == PortAction::Quit || action == PortAction::Unload))
         showMessageBox(this, QStringLiteral("Data neodeslána"),
             QStringLiteral("Zařízení 5 s nepřijalo žádná data; %1 B nebylo odesláno.")
-                .arg(byteCount(unsent)));
+                .arg(czechByteCount(unsent)));
     carryOut(action, unsent);
 }
 
 void Terminal::carryOut(PortAction action, qint64 unsent)
 {
+    outgoing->stop();
+    unsent += std::exchange(notSentByStop, 0);
     switch (action) {
     case PortAction::Open:
         openPort(unsent);

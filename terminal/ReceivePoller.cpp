@@ -37,6 +37,8 @@ void Terminal::Timer1_Timer()
         drainIntoReceiveBox();
     showInputLines();
     followWaitingAction(); // a port command waiting for the output to go out
+    if (waitingAction == PortAction::None)
+        followOutgoing();
     noteRecording();
 }
 

@@ -18,16 +18,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
-
-namespace {
-
-QString byteCount(qint64 bytes)
-{
-    return QLocale(QLocale::Czech).toString(bytes);
-}
-
-} // namespace
 
 void Terminal::setUpRecording()
 {
@@ -47,7 +37,8 @@ void Terminal::chooseRecording(bool start)
         return stopRecording();
     const QString suggested = QDir::current().absoluteFilePath(
         QDateTime::currentDateTime().toString(QStringLiteral("'zaznam-'yyyy-MM-dd-HHmmss'.txt'")));
-    const QString path = askFileName(this, QStringLiteral("Průběžný záznam do souboru"), suggested);
+    const QString path = askFileName(
+        this, QStringLiteral("Průběžný záznam do souboru"), suggested, FileUse::Append);
     if (path.isEmpty())
         recordingChoice->setChecked(false);
     else
@@ -89,7 +80,7 @@ void Terminal::recordingFailed(const QString &reason, qint64 bytesInFile)
     Text2->setText(Text2->text() + QStringLiteral(" – průběžný záznam zastaven: ") + reason);
     showMessageBox(this, QStringLiteral("Průběžný záznam zastaven"),
         QStringLiteral("Do souboru %1 už nelze zapisovat: %2. V souboru je %3 B.")
-            .arg(path, reason, byteCount(bytesInFile)));
+            .arg(path, reason, czechByteCount(bytesInFile)));
 }
 
 // On every tick while a recording runs.
@@ -98,5 +89,5 @@ void Terminal::noteRecording()
     if (recorder)
         Text2->setNote(QStringLiteral("Průběžný záznam: %1 (%2 B)")
                            .arg(QDir::toNativeSeparators(recorder->path()),
-                               byteCount(recorder->bytesInFile())));
+                               czechByteCount(recorder->bytesInFile())));
 }

@@ -13,3 +13,24 @@ QSettings rememberedSettings();
 
 // A checkable menu item whose state is kept under key.
 QAction *rememberedChoice(const QString &text, const QString &key, bool byDefault, QObject *parent);
+
+// Texts kept between runs under a key, newest first, at most a given
+// number, and a walk through them: back to older ones, forward to newer
+// ones and at last to what was there before the walk began.
+class RememberedTexts {
+public:
+    RememberedTexts(const QString &key, int most);
+
+    QStringList texts() const;
+    // A text to offer first from now on; it ends a walk.
+    void remember(const QString &text);
+    // The text a step of the walk comes to (1 back, -1 forward) from the
+    // one shown now.
+    QString walk(int step, const QString &shown);
+
+private:
+    QString key;
+    int most;
+    int position = -1; // in the texts; -1: what was there before the walk
+    QString beforeWalk;
+};

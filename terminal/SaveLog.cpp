@@ -8,6 +8,7 @@
 #include "Terminal.h"
 
 #include "MessageBox.h"
+#include "SendBox.h"
 #include "receive/ReceiveView.h"
 #include "receive/RecordWriter.h"
 

@@ -5,6 +5,8 @@
 // the layout or what a click does.
 #include "Terminal.h"
 
+#include "SendBox.h"
+
 #include <QKeySequence>
 #include <QPlainTextEdit>
 #include <QShortcut>

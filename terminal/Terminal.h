@@ -26,14 +26,17 @@
 
 class HexView;
 class ModeBox;
+class Outgoing;
 class QAction;
 class QCheckBox;
 class QPlainTextEdit;
+class QShortcut;
 class QTimer;
 class ReceiveView;
 class Recorder;
 class ReconnectWatch;
 class RecordWriter;
+class SendBox;
 class SerialLine;
 class StatusLine;
 
@@ -84,7 +87,7 @@ public:
     // Where the window keeps a control it uses.
     using ControlMember
         = std::variant<std::monostate, ModeBox * Terminal::*, StatusLine * Terminal::*,
-            QPlainTextEdit * Terminal::*, ReceiveView * Terminal::*, QCheckBox * Terminal::*>;
+            SendBox * Terminal::*, ReceiveView * Terminal::*, QCheckBox * Terminal::*>;
 
 private:
     void buildControls();
@@ -97,6 +100,7 @@ private:
     // The port commands that end with the port closed, which throws away
     // output still queued: each waits until the device has taken it.
     enum class PortAction { None, Open, Close, NewParameters, Quit, Unload };
+    qint64 unsentOutput();
     void whenSent(PortAction action);
     void followWaitingAction();
     void carryOut(PortAction action, qint64 unsent);
@@ -118,6 +122,18 @@ private:
     void startSave(const QByteArray &head, qsizetype receivedEnd);
     void saveFinished(const QString &failureMessage);
 
+    // Sends beyond the send box's plain text: files, paced sends, hex bytes
+    // and a break.
+    void setUpSending();
+    QByteArray sendBoxBytes();
+    void sendFile(const QString &path);
+    void chooseFileToSend();
+    void sendBreak();
+    void startOutgoing();
+    void followOutgoing();
+    void stopOutgoing();
+    void outgoingStopped(const QString &why);
+
     // A recording of what goes on at the port, while one runs.
     void setUpRecording();
     void chooseRecording(bool start);
@@ -132,7 +148,7 @@ private:
 
     ModeBox *Text1 = nullptr;
     StatusLine *Text2 = nullptr;
-    QPlainTextEdit *Text4 = nullptr;
+    SendBox *Text4 = nullptr;
     ReceiveView *Text5 = nullptr;
     QCheckBox *Check1 = nullptr;
     QCheckBox *Check2 = nullptr;
@@ -159,6 +175,12 @@ private:
     bool lastWasCarriageReturn = false;
 
     QAction *showArrivalTimes = nullptr;
+
+    Outgoing *outgoing = nullptr;
+    QAction *sendHex = nullptr;
+    QShortcut *stopSending = nullptr;
+    QString statusBeforeSending;
+    qint64 notSentByStop = 0;
 
     Recorder *recorder = nullptr;
     QAction *recordingChoice = nullptr;

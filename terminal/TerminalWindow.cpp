@@ -9,6 +9,7 @@
 #include "ModeBox.h"
 #include "ReconnectWatch.h"
 #include "Remembered.h"
+#include "SendBox.h"
 #include "StatusLine.h"
 
 #include "receive/HexView.h"
@@ -33,7 +34,7 @@
 
 namespace {
 
-enum class Kind { Button, CheckBox, Label, ModeBox, StatusBox, MultiLineBox, ReceiveBox };
+enum class Kind { Button, CheckBox, Label, ModeBox, StatusBox, SendBox, ReceiveBox };
 
 enum Property { None = 0, ReadOnly = 1 };
 
@@ -128,11 +129,14 @@ QWidget *createControl(const Control &control, QWidget *window)
         return new QLabel(caption, window);
     case Kind::ModeBox:
         return new ModeBox(caption, window);
-    case Kind::StatusBox:
-        return new StatusLine(window);
-    case Kind::MultiLineBox: {
-        auto *box = new QPlainTextEdit(caption, window);
+    case Kind::StatusBox: {
+        auto *box = new StatusLine(window);
         box->setReadOnly(readOnly);
+        return box;
+    }
+    case Kind::SendBox: {
+        auto *box = new SendBox(window);
+        box->setPlainText(caption);
         box->setLineWrapMode(QPlainTextEdit::NoWrap);
         box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -194,7 +198,7 @@ void Terminal::buildControls()
             &Terminal::Command1_Click, "Zavřít port a upravit řetězec režimu"},
         {"Text5", Kind::ReceiveBox, "", 120, 4800, 7695, 2295, 9.75, 4, ReadOnly, &Terminal::Text5,
             nullptr, "Přijatý text; Ctrl+F hledá, Ctrl+A vybere vše, Ctrl+C kopíruje"},
-        {"Text4", Kind::MultiLineBox, "", 120, 3000, 7695, 1215, 9.75, 3, None, &Terminal::Text4,
+        {"Text4", Kind::SendBox, "", 120, 3000, 7695, 1215, 9.75, 3, None, &Terminal::Text4,
             nullptr, "Text k odeslání; Ctrl+Enter jej odešle"},
         {"Text1", Kind::ModeBox, "COM1:9600,N,8,1", 2040, 480, 3015, 375, 12, 0, None,
             &Terminal::Text1, nullptr,
@@ -254,6 +258,7 @@ void Terminal::buildControls()
     line.portLost = [this](qint64 unsent) { showPortLost(unsent); };
     Text1->listPorts = [this] { return listPorts(); };
     setUpRecording();
+    setUpSending();
     setUpReceiveBox();
     setUpReconnect();
     addShortcuts();

@@ -9,6 +9,7 @@
 #include "serial/SerialPortLine.h"
 #include "terminal/Terminal.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -43,6 +44,22 @@ public:
         return asked;
     }
 
+    // Each break the line was held in: from when to when, in ms.
+    QList<std::pair<qint64, qint64>> breaks() const
+    {
+        QFile file(lines.path() + ".break");
+        QList<std::pair<qint64, qint64>> held;
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray &change : file.readAll().split('\n')) {
+                const QList<QByteArray> parts = change.split(' ');
+                if (parts.value(0) == "on")
+                    held << std::pair(parts.value(1).toLongLong(), qint64(-1));
+                else if (parts.value(0) == "off" && !held.isEmpty())
+                    held.last().second = parts.value(1).toLongLong();
+            }
+        return held;
+    }
+
 private:
     QTemporaryDir directory;
     ModemLinesFile lines{directory.filePath("lines")};
@@ -59,6 +76,7 @@ private slots:
     void shouldLightTheLampOfARaisedLine();
     void shouldOpenOnlyAtSettingsThePlatformCanSet_data();
     void shouldOpenOnlyAtSettingsThePlatformCanSet();
+    void shouldHoldTheLineInBreakForAQuarterOfASecond();
 
 private:
     PtyPair pty;
@@ -172,6 +190,26 @@ void ModemLinesTest::shouldOpenOnlyAtSettingsThePlatformCanSet()
     QVERIFY2(wasAsked(CSIZE, size), "data bits");
     QVERIFY2(wasAsked(PARENB | PARODD | CMSPAR, parity), "parity");
     QVERIFY2(wasAsked(CSTOPB, twoStopBits ? CSTOPB : 0), "stop bits");
+}
+
+// "Odeslat BREAK" asks the driver to hold the line in break and to let it
+// go a quarter of a second later; a pty has no break to see on its far
+// side, so the shim notes the requests and their times.
+void ModemLinesTest::shouldHoldTheLineInBreakForAQuarterOfASecond()
+{
+    ModemLines lines;
+    Terminal window(line);
+    openOnPty(window, pty);
+    QAction *sendBreak = nullptr;
+    for (QAction *action : control<QWidget>(window, "Text4")->actions())
+        if (action->text() == QStringLiteral("Odeslat BREAK"))
+            sendBreak = action;
+    QVERIFY(sendBreak);
+    sendBreak->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!lines.breaks().isEmpty() && lines.breaks().first().second >= 0, 2000);
+    QCOMPARE(lines.breaks().size(), 1);
+    const qint64 held = lines.breaks().first().second - lines.breaks().first().first;
+    QVERIFY2(held >= 245 && held < 400, qPrintable(QString::number(held)));
 }
 
 QTEST_MAIN(ModemLinesTest)

@@ -10,20 +10,25 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDrag>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGlyphRun>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMimeData>
 #include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextLayout>
+#include <QThread>
+#include <QWidget>
 
 #include <memory>
+#include <thread>
 
 #include <sys/ioctl.h>
 
@@ -172,6 +177,36 @@ QImage drawn(const QString &text, const QFont &font)
     return image;
 }
 
+// A window of the test's own that drags a file as a file manager does,
+// when pressed.
+class FileDragSource : public QWidget {
+public:
+    explicit FileDragSource(const QString &file)
+        : file(file)
+    {
+    }
+    Qt::DropAction dropped = Qt::IgnoreAction;
+
+protected:
+    void mousePressEvent(QMouseEvent *) override
+    {
+        auto *drag = new QDrag(this);
+        auto *data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(file)});
+        drag->setMimeData(data);
+        dropped = drag->exec(Qt::CopyAction);
+    }
+
+private:
+    QString file;
+};
+
+// Everything the device end of a pty has been sent, within a time.
+QByteArray readAll(PtyPair &pty, qsizetype count)
+{
+    return pty.readAsDevice(count, 10000);
+}
+
 } // namespace
 
 class RealWindowTest : public QObject {
@@ -188,12 +223,15 @@ private slots:
     void shouldDrawControlCharactersAsTheirPictures();
     void shouldRecordFromTheCommandLineThroughAKill();
     void shouldRecordFromTheStatusLinesMenu();
+    void shouldSendHexAndFilesFromTheSendBoxsMenu();
+    void shouldSendAFileDroppedOnTheSendBox();
     void shouldAnswerHelpAndVersionWithoutADisplay_data();
     void shouldAnswerHelpAndVersionWithoutADisplay();
 
 private:
     void startTerminal(const QStringList &arguments = {});
     QStringList visibleWindows();
+    void chooseFromMenu(int left, int top, int upPresses);
     void closeByTheCloseBox();
     void click(int left, int top);
     int modemLines() const;
@@ -266,6 +304,21 @@ QStringList RealWindowTest::visibleWindows()
     const QString found
         = xdotool({"search", "--onlyvisible", "--pid", QString::number(terminal.processId())});
     return found.isEmpty() || found.startsWith("failed") ? QStringList() : found.split('\n');
+}
+
+// The context menu of the control at that place, used from the keyboard:
+// Up from the top of a menu reaches its last item, twice the one before it,
+// and so on.
+void RealWindowTest::chooseFromMenu(int left, int top, int upPresses)
+{
+    QCOMPARE(xdotool(QStringList{"mousemove", "--window", window} + at(left, top)
+                 + QStringList{"click", "3"}),
+        QString());
+    QTest::qWait(300);
+    for (int i = 0; i < upPresses; ++i)
+        xdotool({"key", "Up"});
+    xdotool({"key", "Return"});
+    QTest::qWait(300);
 }
 
 // The window manager's close box, at the right end of the title bar.
@@ -494,22 +547,12 @@ void RealWindowTest::shouldShowHexAndBreakAtLineFeedsFromTheMenu()
     startTerminal({pty.portPath() + ":115200"});
     ScreenReader text, hex;
     QVERIFY(text.start(terminal.processId(), QStringLiteral("ČTENÍ TEXT")));
-    const auto chooseFromMenu = [this](int upPresses) {
-        QCOMPARE(xdotool(QStringList{"mousemove", "--window", window} + at(2000, 5500)
-                     + QStringList{"click", "3"}),
-            QString());
-        QTest::qWait(300);
-        for (int i = 0; i < upPresses; ++i)
-            xdotool({"key", "Up"});
-        xdotool({"key", "Return"});
-        QTest::qWait(300);
-    };
 
-    chooseFromMenu(2); // "Nový řádek i po LF"
+    chooseFromMenu(2000, 5500, 2); // "Nový řádek i po LF"
     pty.writeAsDevice("AT\nOK\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(text.text(), QStringLiteral("AT\nOK\n"), 5000);
 
-    chooseFromMenu(1); // "Šestnáctkově"
+    chooseFromMenu(2000, 5500, 1); // "Šestnáctkově"
     QVERIFY(hex.start(terminal.processId(), QStringLiteral("ČTENÍ TEXT šestnáctkově")));
     QTRY_VERIFY_WITH_TIMEOUT(
         hex.text().startsWith(QStringLiteral("0000000000  41 54 0D 4F 4B 0D  ")), 5000);
@@ -533,8 +576,8 @@ void RealWindowTest::shouldShowHexAndBreakAtLineFeedsFromTheMenu()
     QCOMPARE(heard[1]["start"].toInt(), 0);
     QCOMPARE(heard[1]["text"].toString(), hex.text());
 
-    chooseFromMenu(1); // back to the text, nothing lost
-    chooseFromMenu(2); // and LF back as it was
+    chooseFromMenu(2000, 5500, 1); // back to the text, nothing lost
+    chooseFromMenu(2000, 5500, 2); // and LF back as it was
     QTRY_COMPARE_WITH_TIMEOUT(text.text(), QStringLiteral("AT\nOK\n!"), 5000);
     pty.writeAsDevice("\nX");
     QTRY_COMPARE_WITH_TIMEOUT(text.text(), QStringLiteral("AT\nOK\n!X"), 5000);
@@ -631,17 +674,7 @@ void RealWindowTest::shouldRecordFromTheStatusLinesMenu()
     workingFolder = working.path();
     startTerminal({pty.portPath() + ":115200"});
     workingFolder = directory.path();
-    const auto chooseRecording = [this] {
-        QCOMPARE(xdotool(QStringList{"mousemove", "--window", window} + at(5000, 2400)
-                     + QStringList{"click", "3"}),
-            QString());
-        QTest::qWait(300);
-        for (int i = 0; i < 2; ++i) // from the top, round to the one before the last
-            xdotool({"key", "Up"});
-        xdotool({"key", "Return"});
-        QTest::qWait(500);
-    };
-    chooseRecording();
+    chooseFromMenu(5000, 2400, 2); // "Průběžný záznam…"
     QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 2, 5000); // the file dialog
     QDir().mkpath(ARTIFACTS_DIR);
     QGuiApplication::primaryScreen()->grabWindow(0).save(
@@ -659,10 +692,81 @@ void RealWindowTest::shouldRecordFromTheStatusLinesMenu()
     };
     QTRY_VERIFY_WITH_TIMEOUT(recorded().endsWith(" < OK\r\n"), 3000);
 
-    chooseRecording(); // stops it
+    chooseFromMenu(5000, 2400, 2); // stops it
     pty.writeAsDevice("later\r\n");
     QTest::qWait(500);
     QVERIFY(!recorded().contains("later"));
+    closeByTheCloseBox();
+}
+
+// The send box's menu, from the keyboard: Up from the top of the menu
+// reaches its last item, and its items one by one before that. Hex bytes
+// go out as bytes; a file chosen in the Czech file dialog goes out as it is.
+void RealWindowTest::shouldSendHexAndFilesFromTheSendBoxsMenu()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    ModemLinesFile(directory.filePath("lines")).set(0);
+    startTerminal({pty.portPath() + ":115200"});
+    chooseFromMenu(2000, 3500, 3); // "Šestnáctkově"
+    click(2000, 3500); // the send box
+    xdotool({"type", "--delay", "5", "1B 5B 32 4A"});
+    click(120, 1920); // "ODESLAT ZÁPIS TEXT"
+    QCOMPARE(readAll(pty, 4), QByteArray("\x1B[2J"));
+    chooseFromMenu(2000, 3500, 3); // back to text
+
+    const QString path = directory.filePath("firmware.hex");
+    QByteArray contents = everyByteValue() + ":10010000214601360121470136007EFE09D2190140\r\n";
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size());
+    }
+    chooseFromMenu(2000, 3500, 5); // "Odeslat soubor…"
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 2, 5000); // the file dialog
+    xdotool({"type", "--delay", "5", path});
+    xdotool({"key", "Return"});
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 1, 5000);
+    QCOMPARE(readAll(pty, contents.size()), contents);
+    closeByTheCloseBox();
+}
+
+// A file dragged from another program and dropped on the send box goes out
+// as it is, over X11's drag and drop.
+void RealWindowTest::shouldSendAFileDroppedOnTheSendBox()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    ModemLinesFile(directory.filePath("lines")).set(0);
+    const QString path = directory.filePath("config.txt");
+    const QByteArray contents = "set baud 115200\r\nsave\r\n";
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size());
+    }
+    startTerminal({pty.portPath() + ":115200"});
+    FileDragSource source(path);
+    source.setWindowTitle("zdroj");
+    source.setGeometry(760, 600, 120, 100);
+    source.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&source));
+    QTest::qWait(300);
+    // The drag runs its own loop once pressed: the pointer is moved and
+    // let go from outside meanwhile.
+    const QStringList target = at(2000, 3500);
+    std::thread pointer([this, target] {
+        QThread::msleep(700);
+        xdotool(QStringList{"mousemove", "--window", window} + target);
+        QThread::msleep(300);
+        xdotool({"mousemove_relative", "5", "5"});
+        QThread::msleep(300);
+        xdotool({"mouseup", "1"});
+    });
+    xdotool({"mousemove", "--sync", "820", "650", "mousedown", "1"});
+    QTRY_VERIFY_WITH_TIMEOUT(source.dropped != Qt::IgnoreAction, 5000);
+    pointer.join();
+    QCOMPARE(source.dropped, Qt::CopyAction);
+    QCOMPARE(readAll(pty, contents.size()), contents);
+    source.hide();
     closeByTheCloseBox();
 }
 

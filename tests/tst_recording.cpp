@@ -30,25 +30,6 @@ QAction *menuItem(QWidget *widget, const QString &text)
     return nullptr;
 }
 
-// The file dialog answered by the test: the name it gives, and what it was
-// offered.
-class AnsweredFileDialog {
-public:
-    explicit AnsweredFileDialog(const QString &answer)
-        : previous(replaceFileNameQuestion(
-            [this, answer](QWidget *, const QString &, const QString &suggested) {
-                offered = suggested;
-                return answer;
-            }))
-    {
-    }
-    ~AnsweredFileDialog() { replaceFileNameQuestion(previous); }
-    QString offered;
-
-private:
-    FileNameFunction previous;
-};
-
 QByteArray contents(const QString &path)
 {
     QFile file(path);

@@ -33,6 +33,11 @@ qint16 FakeSerialLine::READBYTE()
     return received.takeFirst();
 }
 
+void FakeSerialLine::setBreak(bool on)
+{
+    calls << QStringLiteral("BREAK %1").arg(on ? 1 : 0);
+}
+
 void FakeSerialLine::arrive(const QByteArray &bytes, qint64 arrivedAt)
 {
     while (arrivals.size() < received.size())

@@ -19,6 +19,7 @@ public:
     qint16 READBYTE() override;
     qint64 lastByteArrival() override { return arrivalOfLast; } // a query, not recorded
     void SENDSTRING(const QByteArray &text) override;
+    void setBreak(bool on) override;
     qint16 CTS() override;
     qint16 DSR() override;
     qint16 DCD() override;
@@ -28,7 +29,7 @@ public:
         return unsent;
     } // not recorded: a query, not a call on the port
 
-    // The record: "OPENCOM <mode string>", "DTR 0", "READBYTE", ...
+    // The record: "OPENCOM <mode string>", "DTR 0", "READBYTE", "BREAK 1", ...
     QStringList calls;
     QList<QByteArray> sent; // SENDSTRING's arguments, byte for byte
 

@@ -22,6 +22,20 @@ RecordedMessages::~RecordedMessages()
     replaceMessageBox(previous);
 }
 
+AnsweredFileDialog::AnsweredFileDialog(const QString &answer)
+    : previous(replaceFileNameQuestion(
+        [this, answer](QWidget *, const QString &, const QString &suggested, FileUse) {
+            offered = suggested;
+            return answer;
+        }))
+{
+}
+
+AnsweredFileDialog::~AnsweredFileDialog()
+{
+    replaceFileNameQuestion(previous);
+}
+
 void openOnPty(Terminal &window, const PtyPair &pty, const QString &settings)
 {
     control<QLineEdit>(window, "Text1")->setText(pty.portPath() + QLatin1Char(':') + settings);

@@ -28,6 +28,21 @@ private:
     MessageBoxFunction previous;
 };
 
+// Answers every file dialog with the test's own file name while it lives,
+// and keeps what the dialog offered.
+class AnsweredFileDialog {
+public:
+    explicit AnsweredFileDialog(const QString &answer);
+    ~AnsweredFileDialog();
+    AnsweredFileDialog(const AnsweredFileDialog &) = delete;
+    AnsweredFileDialog &operator=(const AnsweredFileDialog &) = delete;
+
+    QString offered;
+
+private:
+    FileNameFunction previous;
+};
+
 // The control of that name. A missing one fails the test with its name and
 // hands out a stand-in, so the test ends as failed instead of crashing (Qt
 // Test cannot carry an exception out of a test function).

@@ -20,6 +20,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -56,6 +57,22 @@ static void writeLines(const char *path, int lines)
     }
 }
 
+/* A pseudo-terminal has no break of its own: each request to hold the line
+ * in break or let it go is noted in <file>.break, with the time in
+ * milliseconds of the monotonic clock. */
+static void noteBreak(const char *path, int on)
+{
+    char breakPath[4096];
+    snprintf(breakPath, sizeof breakPath, "%s.break", path);
+    FILE *file = fopen(breakPath, "a");
+    if (!file)
+        return;
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    fprintf(file, "%s %lld\n", on ? "on" : "off", (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000);
+    fclose(file);
+}
+
 int ioctl(int descriptor, unsigned long request, ...)
 {
     va_list arguments;
@@ -78,6 +95,10 @@ int ioctl(int descriptor, unsigned long request, ...)
             return 0;
         case TIOCMBIC:
             writeLines(path, readLines(path) & ~*bits);
+            return 0;
+        case TIOCSBRK:
+        case TIOCCBRK:
+            noteBreak(path, request == TIOCSBRK);
             return 0;
         }
     }
