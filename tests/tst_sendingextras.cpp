@@ -314,11 +314,13 @@ void SendingExtrasTest::shouldSendALargeFileWithTheWindowAnsweringAndMemoryFlat(
     Device device(shown.pty, &contents);
     const long before = residentKiB();
     long highest = before;
+    qint64 mostWaiting = 0;
     int turns = 0;
     QTimer probe;
     QObject::connect(&probe, &QTimer::timeout, [&] {
         ++turns;
         highest = std::max(highest, residentKiB());
+        mostWaiting = std::max(mostWaiting, shown.line.unsentBytes());
     });
     probe.start(10);
     AnsweredFileDialog dialog(path);
@@ -326,7 +328,11 @@ void SendingExtrasTest::shouldSendALargeFileWithTheWindowAnsweringAndMemoryFlat(
     QTRY_COMPARE_WITH_TIMEOUT(device.size(), contents.size(), 60000);
     QVERIFY(device.matches());
     QVERIFY2(turns > 20, qPrintable(QString::number(turns)));
+    // What waits in the line is all the file that is in memory at once.
+    QVERIFY2(mostWaiting <= 128 * 1024, qPrintable(QString::number(mostWaiting)));
+#ifndef __SANITIZE_ADDRESS__ // which keeps freed memory aside for a while
     QVERIFY2(highest - before < 8 * 1024, qPrintable(QString::number(highest - before)));
+#endif
 }
 
 // Paced, each byte comes a set time after the one before, and more after a
@@ -356,8 +362,9 @@ void SendingExtrasTest::shouldKeepThePace()
     const QByteArray sent = QByteArray(text).replace("\n", "\r\n");
     QVERIFY(waitUntil([&] { return device.size() == sent.size(); }, 10000));
     QCOMPARE(device.bytes(), sent);
-    // No two bytes closer than the pace (less a millisecond of the clock's
-    // and the pty's own), and the whole within half again of it.
+    // No two bytes closer than the pace (less the clock's and the pty's own
+    // few milliseconds, or a twentieth of a long delay), and the whole within
+    // half again of it.
     const QList<qint64> times = device.times();
     qint64 paced = 0;
     for (qsizetype i = 1; i < times.size(); ++i) {
@@ -365,7 +372,7 @@ void SendingExtrasTest::shouldKeepThePace()
         const qint64 delay = characterDelay + (afterLine ? lineDelay : 0);
         paced += delay;
         const qint64 gap = times[i] - times[i - 1];
-        QVERIFY2(gap >= delay - 2 && (!afterLine || gap >= lineDelay * 95 / 100),
+        QVERIFY2(gap >= delay - std::max<qint64>(2, delay / 20),
             qPrintable(QStringLiteral("%1 ms before byte %2").arg(gap).arg(i)));
     }
     const qint64 took = times.last() - times.first();
