@@ -199,7 +199,7 @@ void Terminal::sendBreak()
     const QString before = Text2->text();
     line.setBreak(true);
     Text2->setText(Text1->text() + QStringLiteral(" : BREAK %1 ms").arg(breakMs));
-    QTimer::singleShot(breakMs, this, [this, before] {
+    QTimer::singleShot(breakMs, Qt::PreciseTimer, this, [this, before] {
         line.setBreak(false);
         Text2->setText(before);
     });
