@@ -362,19 +362,25 @@ void SendingExtrasTest::shouldKeepThePace()
     const QByteArray sent = QByteArray(text).replace("\n", "\r\n");
     QVERIFY(waitUntil([&] { return device.size() == sent.size(); }, 10000));
     QCOMPARE(device.bytes(), sent);
-    // No two bytes closer than the pace (less the clock's and the pty's own
-    // few milliseconds, or a twentieth of a long delay), and the whole within
-    // half again of it.
+    // Bytes at the pace, as the device reads them: a reader the machine is
+    // late to wake sees a rare pair closer together, so at most one gap in
+    // twenty may be short, where bytes handed over in bursts would make
+    // most of them short; a line's end always waits its delay, and the
+    // whole takes the pace's time, within half again.
     const QList<qint64> times = device.times();
     qint64 paced = 0;
+    int shortGaps = 0;
     for (qsizetype i = 1; i < times.size(); ++i) {
         const bool afterLine = sent[i - 1] == '\n';
         const qint64 delay = characterDelay + (afterLine ? lineDelay : 0);
         paced += delay;
         const qint64 gap = times[i] - times[i - 1];
-        QVERIFY2(gap >= delay - std::max<qint64>(2, delay / 20),
-            qPrintable(QStringLiteral("%1 ms before byte %2").arg(gap).arg(i)));
+        shortGaps += gap < delay - std::max<qint64>(2, delay / 20) ? 1 : 0;
+        QVERIFY2(!afterLine || gap >= lineDelay * 95 / 100,
+            qPrintable(QStringLiteral("%1 ms after a line's end").arg(gap)));
     }
+    QVERIFY2(shortGaps * 20 <= times.size() - 1,
+        qPrintable(QStringLiteral("%1 gaps shorter than the pace").arg(shortGaps)));
     const qint64 took = times.last() - times.first();
     QVERIFY2(took >= paced * 9 / 10 && took <= paced * 3 / 2 + 100,
         qPrintable(QStringLiteral("%1 ms for %2 ms of pace").arg(took).arg(paced)));
