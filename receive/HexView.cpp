@@ -23,11 +23,6 @@ QString HexView::rows(qsizetype fromRow, qsizetype toRow) const
     return HexRows::rows(received(), fromRow, toRow, received().size());
 }
 
-QString HexView::selectedRows() const
-{
-    return copiedText(selectionStart(), selectionEnd());
-}
-
 // The rows that hold the selection, as shown.
 QString HexView::copiedText(qsizetype from, qsizetype to) const
 {

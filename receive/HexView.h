@@ -21,8 +21,6 @@ class HexView : public CaretView {
 public:
     explicit HexView(const ReceivedText &received, QWidget *parent = nullptr);
 
-    QString selectedRows() const;
-
     QRect characterRect(qsizetype offset) const override;
     qsizetype offsetAt(QPoint position) const override;
     void ensureVisible(qsizetype offset) override;

@@ -3,12 +3,11 @@
 
 #include "SendBox.h"
 
-#include <QContextMenuEvent>
+#include "ContextMenu.h"
+
 #include <QKeyEvent>
-#include <QMenu>
 #include <QMimeData>
 
-#include <memory>
 
 namespace {
 
@@ -52,12 +51,7 @@ void SendBox::keyPressEvent(QKeyEvent *event)
 
 void SendBox::contextMenuEvent(QContextMenuEvent *event)
 {
-    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
-    if (!actions().isEmpty()) {
-        menu->addSeparator();
-        menu->addActions(actions());
-    }
-    menu->exec(event->globalPos());
+    showMenuWithActions(this, event);
 }
 
 void SendBox::dragEnterEvent(QDragEnterEvent *event)

@@ -62,9 +62,10 @@ QMenu *delayChoice(const QString &title, const QString &key, std::initializer_li
 // send. A recording notes each of its lines.
 void Terminal::Command4_Click()
 {
-    const QByteArray text = sendBoxBytes();
-    if (sendHex->isChecked() && text.isNull())
+    const std::optional<QByteArray> bytes = sendBoxBytes();
+    if (!bytes)
         return;
+    const QByteArray &text = *bytes;
     if (outgoing->isPaced() || outgoing->isSending()) {
         outgoing->sendBytes(text);
         startOutgoing();
@@ -76,18 +77,17 @@ void Terminal::Command4_Click()
         recorder->sent(text, QDateTime::currentMSecsSinceEpoch());
 }
 
-// The box's text in Windows-1250, or the bytes it gives in hex; a null
-// array, with the status line saying what and where, when the hex is not
-// all bytes.
-QByteArray Terminal::sendBoxBytes()
+// The box's text in Windows-1250, or the bytes it gives in hex; none, with
+// the status line saying what and where, when the hex is not all bytes.
+std::optional<QByteArray> Terminal::sendBoxBytes()
 {
     if (!sendHex->isChecked())
         return Windows1250::encode(wholeText(Text4));
     const HexBytes hex = parseHexBytes(wholeText(Text4));
     if (hex.refusal.isEmpty())
-        return hex.bytes.isNull() ? QByteArray("") : hex.bytes;
+        return hex.bytes;
     Text2->setText(Text1->text() + QStringLiteral(" : NEODESLÁNO – ") + hex.refusal);
-    return QByteArray();
+    return std::nullopt;
 }
 
 void Terminal::Command6_Click()

@@ -3,13 +3,12 @@
 
 #include "StatusLine.h"
 
-#include <QContextMenuEvent>
-#include <QMenu>
+#include "ContextMenu.h"
+
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
-#include <memory>
 
 namespace {
 
@@ -92,10 +91,5 @@ void StatusLine::paintEvent(QPaintEvent *event)
 
 void StatusLine::contextMenuEvent(QContextMenuEvent *event)
 {
-    const std::unique_ptr<QMenu> menu(createStandardContextMenu());
-    if (!actions().isEmpty()) {
-        menu->addSeparator();
-        menu->addActions(actions());
-    }
-    menu->exec(event->globalPos());
+    showMenuWithActions(this, event);
 }

@@ -22,6 +22,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <variant>
 
 class HexView;
@@ -125,7 +126,7 @@ private:
     // Sends beyond the send box's plain text: files, paced sends, hex bytes
     // and a break.
     void setUpSending();
-    QByteArray sendBoxBytes();
+    std::optional<QByteArray> sendBoxBytes();
     void sendFile(const QString &path);
     void chooseFileToSend();
     void sendBreak();
