@@ -110,6 +110,7 @@ private:
 
 CaretView::CaretView(const ReceivedText &received, QWidget *parent)
     : QAbstractScrollArea(parent)
+    , bytesAsText(received)
     , text(received)
 {
     static const bool accessibilityInstalled = [] {
@@ -226,12 +227,14 @@ void CaretView::receivedChanged()
         if (clipboard->ownsSelection() && offered && offered->isFrom(this))
             clipboard->clear(QClipboard::Selection);
         select(0, 0);
-        announceClearing(std::exchange(announcedSize, 0));
+        announcedSize = 0;
+        announceClearing(std::exchange(announcedLength, 0));
         announcementQueued = false;
         return;
     }
     if (!QAccessible::isActive() || !isVisible()) {
         announcedSize = text.size();
+        announcedLength = shownLength();
         return;
     }
     if (!announcementQueued) {
@@ -246,6 +249,7 @@ void CaretView::announceGrowth()
     if (text.size() <= announcedSize || !QAccessible::isActive() || !isVisible())
         return;
     const ShownChange change = shownGrowth(std::exchange(announcedSize, text.size()));
+    announcedLength = shownLength();
     if (change.removed.isEmpty()) {
         QAccessibleTextInsertEvent inserted(
             this, accessibleOffset(change.position), change.inserted);
@@ -257,13 +261,24 @@ void CaretView::announceGrowth()
     }
 }
 
+void CaretView::shownReplaced(qsizetype oldLength)
+{
+    announcedLength = shownLength();
+    if (!QAccessible::isActive() || !isVisible() || announcedSize == 0)
+        return;
+    const QString removed(std::min(oldLength, clearingToldAtMost), u' ');
+    QAccessibleTextUpdateEvent replaced(
+        this, 0, removed, shownText(0, offsetShownAt(clearingToldAtMost)));
+    QAccessible::updateAccessibility(&replaced);
+}
+
 // What showed for the bytes readers knew of goes; what the view shows for
 // no bytes at all (the hex dump's first offset) comes.
-void CaretView::announceClearing(qsizetype oldSize)
+void CaretView::announceClearing(qsizetype oldLength)
 {
-    if (!QAccessible::isActive() || !isVisible() || oldSize == 0)
+    if (!QAccessible::isActive() || !isVisible() || oldLength == 0)
         return;
-    const QString removed(std::min(shownLengthOf(oldSize), clearingToldAtMost), u' ');
+    const QString removed(std::min(oldLength, clearingToldAtMost), u' ');
     QAccessibleTextUpdateEvent cleared(this, 0, removed, shownText(0, shownLength()));
     QAccessible::updateAccessibility(&cleared);
 }
@@ -280,12 +295,17 @@ qsizetype CaretView::previousCharacter(qsizetype offset) const
 
 qsizetype CaretView::nextWord(qsizetype offset) const
 {
-    return text.nextWordStart(offset);
+    return bytesAsText.nextWordStart(offset);
 }
 
 qsizetype CaretView::previousWord(qsizetype offset) const
 {
-    return text.previousWordStart(offset);
+    return bytesAsText.previousWordStart(offset);
+}
+
+ReceivedText::Range CaretView::wordAt(qsizetype offset) const
+{
+    return bytesAsText.wordAt(offset);
 }
 
 qsizetype CaretView::rowBelow(qsizetype offset) const
@@ -425,7 +445,7 @@ void CaretView::mouseDoubleClickEvent(QMouseEvent *event)
     // Past a row's end the last word of the row is meant.
     if (offset == rowEnd(rowOf(offset)) && offset > startOfRow(offset))
         --offset;
-    const ReceivedText::Range word = text.wordAt(offset);
+    const ReceivedText::Range word = wordAt(offset);
     select(word.first, word.second);
     offerPrimarySelection();
     sinceDoubleClick.start();

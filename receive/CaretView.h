@@ -24,6 +24,7 @@
 #pragma once
 
 #include "ReceivedText.h"
+#include "ShownText.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -87,6 +88,15 @@ protected:
     virtual qsizetype offsetAtAim(qsizetype row, qint64 aim) const = 0;
     // The selection as copying gives it.
     virtual QString copiedText(qsizetype from, qsizetype to) const = 0;
+    // Where the caret goes by a character or a word, and the word a double
+    // click takes: by bytes, each read as a character (bytesAsText), unless
+    // the view reads several as one.
+    virtual qsizetype nextCharacter(qsizetype offset) const;
+    virtual qsizetype previousCharacter(qsizetype offset) const;
+    virtual qsizetype nextWord(qsizetype offset) const;
+    virtual qsizetype previousWord(qsizetype offset) const;
+    virtual ReceivedText::Range wordAt(qsizetype offset) const;
+    ShownText bytesAsText;
 
     // What screen readers are told when the bytes grew from oldSize: the
     // position where what the view shows changed, what it showed from there
@@ -101,6 +111,8 @@ protected:
     // Each view calls this after the bytes changed (grew or were cleared),
     // and the other after its font changed.
     void receivedChanged();
+    // The same bytes show another way: readers hear that all of it changed.
+    void shownReplaced(qsizetype oldLength);
     void placeArrivalMargin();
     bool showsCaret() const { return caretShown && hasFocus(); }
     bool hasSelection() const { return selectionAnchor != selectionCursor; }
@@ -120,10 +132,6 @@ protected:
 
 private:
     using Movement = qsizetype (CaretView::*)(qsizetype) const;
-    qsizetype nextCharacter(qsizetype offset) const;
-    qsizetype previousCharacter(qsizetype offset) const;
-    qsizetype nextWord(qsizetype offset) const;
-    qsizetype previousWord(qsizetype offset) const;
     qsizetype rowBelow(qsizetype offset) const;
     qsizetype rowAbove(qsizetype offset) const;
     qsizetype pageBelow(qsizetype offset) const;
@@ -137,7 +145,7 @@ private:
     void restartCaretBlink();
     void offerPrimarySelection() const;
     void announceGrowth();
-    void announceClearing(qsizetype oldSize);
+    void announceClearing(qsizetype oldLength);
 
     friend class ArrivalMargin;
 
@@ -154,6 +162,7 @@ private:
     QPoint doubleClickPosition;
 
     qsizetype announcedSize = 0; // the bytes that screen readers have heard of
+    qsizetype announcedLength = 0; // and the characters they showed as
     bool announcementQueued = false;
 
     ArrivalMargin *arrivalMargin = nullptr;

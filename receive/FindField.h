@@ -15,7 +15,7 @@
 
 class QAbstractScrollArea;
 class QLabel;
-class ReceivedText;
+class ShownText;
 
 class FindField : public QLineEdit {
     Q_OBJECT
@@ -24,7 +24,7 @@ public:
     // What the field needs of the box it finds in.
     class Target {
     public:
-        virtual const ReceivedText &searched() const = 0;
+        virtual const ShownText &searched() const = 0;
         // Where a search in that direction starts.
         virtual qsizetype searchFrom(bool forward) const = 0;
         virtual void showMatch(qsizetype from, qsizetype to) = 0;

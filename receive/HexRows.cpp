@@ -4,6 +4,7 @@
 #include "HexRows.h"
 
 #include "ReceivedText.h"
+#include "ShownText.h"
 
 #include <algorithm>
 
@@ -29,7 +30,7 @@ int byteInRow(int column)
     return std::min(inHex / 3, bytesPerRow - 1);
 }
 
-QString row(const ReceivedText &text, qsizetype index, qsizetype size)
+QString row(const ReceivedText &text, qsizetype index, qsizetype size, CodePage page)
 {
     static const char digits[] = "0123456789ABCDEF";
     QString shown(rowLength, u' ');
@@ -41,17 +42,19 @@ QString row(const ReceivedText &text, qsizetype index, qsizetype size)
         const unsigned char byte = text.at(from + i);
         shown[hexColumn(i)] = QLatin1Char(digits[byte >> 4]);
         shown[hexColumn(i) + 1] = QLatin1Char(digits[byte & 15]);
-        shown[firstCharacterColumn + i] = ReceivedText::shownAs(byte);
+        shown[firstCharacterColumn + i]
+            = QChar(char16_t(ShownText::pictureOf(CodePages::decodeByte(page, byte).unicode())));
     }
     return shown;
 }
 
-QString rows(const ReceivedText &text, qsizetype fromRow, qsizetype toRow, qsizetype size)
+QString rows(
+    const ReceivedText &text, qsizetype fromRow, qsizetype toRow, qsizetype size, CodePage page)
 {
     QString shown;
     shown.reserve((toRow - fromRow) * rowWithBreak);
     for (qsizetype index = fromRow; index < toRow; ++index)
-        shown += row(text, index, size) + u'\n';
+        shown += row(text, index, size, page) + u'\n';
     return shown;
 }
 

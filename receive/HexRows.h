@@ -13,6 +13,8 @@
 // came (what screen readers are told changed).
 #pragma once
 
+#include "serial/CodePage.h"
+
 #include <QString>
 
 class ReceivedText;
@@ -28,9 +30,13 @@ constexpr int firstCharacterColumn = firstHexColumn + 3 * bytesPerRow + 2;
 
 // An empty text still has its first row, with the offset alone.
 qsizetype rowCount(qsizetype size);
-QString row(const ReceivedText &text, qsizetype index, qsizetype size);
+// A byte's character is its own in a single-byte code page; in UTF-8, whose
+// characters may take several bytes, a byte above 0x7F shows as U+FFFD.
+QString row(const ReceivedText &text, qsizetype index, qsizetype size,
+    CodePage page = CodePage::Windows1250);
 // The rows fromRow..toRow, each ending in "\n".
-QString rows(const ReceivedText &text, qsizetype fromRow, qsizetype toRow, qsizetype size);
+QString rows(const ReceivedText &text, qsizetype fromRow, qsizetype toRow, qsizetype size,
+    CodePage page = CodePage::Windows1250);
 
 // Where a byte's hex digits start in its row, and which byte a column of a
 // row stands for (the hex digits or the character).

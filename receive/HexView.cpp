@@ -20,7 +20,7 @@ HexView::HexView(const ReceivedText &received, QWidget *parent)
 
 QString HexView::rows(qsizetype fromRow, qsizetype toRow) const
 {
-    return HexRows::rows(received(), fromRow, toRow, received().size());
+    return HexRows::rows(received(), fromRow, toRow, received().size(), codePage);
 }
 
 // The rows that hold the selection, as shown.
@@ -108,7 +108,7 @@ HexView::ShownChange HexView::shownGrowth(qsizetype oldSize) const
 {
     const qsizetype firstChanged = oldSize / bytesPerRow;
     return {firstChanged * rowWithBreak,
-        HexRows::rows(received(), firstChanged, HexRows::rowCount(oldSize), oldSize),
+        HexRows::rows(received(), firstChanged, HexRows::rowCount(oldSize), oldSize, codePage),
         rows(firstChanged, rowCount())};
 }
 
@@ -203,7 +203,7 @@ void HexView::paintEvent(QPaintEvent *)
         }
         // The characters one a cell, since a control picture may come from
         // a font of another width.
-        const QString shown = row(received(), index, received().size());
+        const QString shown = row(received(), index, received().size(), codePage);
         painter.drawText(QPointF(left, top + ascent), shown.left(firstCharacterColumn));
         for (int column = firstCharacterColumn; column < rowLength; ++column)
             painter.drawText(
@@ -233,4 +233,10 @@ void HexView::showEvent(QShowEvent *event)
 {
     CaretView::showEvent(event);
     receivedMore();
+}
+
+void HexView::setCodePage(CodePage page)
+{
+    codePage = page;
+    viewport()->update();
 }

@@ -34,6 +34,8 @@ public:
 
     // After the text took more bytes, or was cleared.
     void receivedMore();
+    // The code page of the characters beside the bytes.
+    void setCodePage(CodePage page);
 
 protected:
     qsizetype rowCount() const override { return HexRows::rowCount(received().size()); }
@@ -55,6 +57,7 @@ protected:
 
 private:
     QString rows(qsizetype fromRow, qsizetype toRow) const;
+    CodePage codePage = CodePage::Windows1250;
     void measureFont();
     void updateScrollBars();
 

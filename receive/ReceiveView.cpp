@@ -27,9 +27,9 @@ void ReceiveView::append(const QByteArray &bytes, qint64 arrivedAt)
     if (bytes.isEmpty())
         return;
     const bool following = showsEnd();
-    const qsizetype from = stored.size();
     stored.append(bytes, arrivedAt);
-    measure(bytes, from);
+    shown.grow([this](const ShownUnit &unit) { measure(unit); });
+    widestLine = std::max(widestLine, lastLineWidth);
     tellOverflowFailure();
     updateScrollBars();
     if (following)
@@ -39,28 +39,79 @@ void ReceiveView::append(const QByteArray &bytes, qint64 arrivedAt)
     emit changed();
 }
 
-// Widths of what arrived from offset on, with a mark every
+// The width of a unit that is complete now, with a mark at least every
 // bytesPerWidthMark along each line.
-void ReceiveView::measure(const QByteArray &bytes, qsizetype from)
+void ReceiveView::measure(const ShownUnit &unit)
 {
-    qsizetype offset = from;
-    qsizetype column = from - stored.lineStart(stored.lineOf(from));
-    Width width = lastLineWidth;
-    for (const char byte : bytes) {
-        if (byte == ReceivedText::lineBreak) {
-            widestLine = std::max(widestLine, width);
-            width = 0;
-            column = 0;
-        } else {
-            if (column > 0 && column % bytesPerWidthMark == 0)
-                widthMarks.push_back({offset, width});
-            width = advanced(width, static_cast<unsigned char>(byte));
-            ++column;
-        }
-        ++offset;
+    if (unit.character == uchar(ReceivedText::lineBreak)) {
+        widestLine = std::max(widestLine, lastLineWidth);
+        lastLineWidth = 0;
+        lastLineStart = unit.to;
+        return;
     }
-    lastLineWidth = width;
-    widestLine = std::max(widestLine, width);
+    const qsizetype lastMark = widthMarks.empty() || widthMarks.back().offset < lastLineStart
+        ? lastLineStart
+        : widthMarks.back().offset;
+    if (unit.from - lastMark >= bytesPerWidthMark)
+        widthMarks.push_back({unit.from, lastLineWidth});
+    lastLineWidth = advanced(lastLineWidth, unit);
+}
+
+// Measures the whole text again, as with another font or another reading.
+void ReceiveView::measureAll()
+{
+    lastLineWidth = 0;
+    lastLineStart = 0;
+    widestLine = 0;
+    widthMarks.clear();
+    shown.setReading(shown.reading());
+    shown.grow([this](const ShownUnit &unit) { measure(unit); });
+    widestLine = std::max(widestLine, lastLineWidth);
+    updateScrollBars();
+}
+
+ReceiveView::Width ReceiveView::measuredAdvance(char32_t character) const
+{
+    const QFontMetricsF metrics(unshapedFont);
+    const char32_t picture = ShownText::pictureOf(character);
+    return qRound64(metrics.horizontalAdvance(QString::fromUcs4(&picture, 1)) * unitsPerPixel);
+}
+
+void ReceiveView::setReading(Reading reading)
+{
+    const qsizetype oldLength = shown.length();
+    shown.setReading(reading);
+    measureAll();
+    select(shown.unitStart(anchor()), shown.unitStart(caret()));
+    viewport()->update();
+    shownReplaced(oldLength);
+}
+
+// The 16 colours of a terminal as a theme readable on the palette's base:
+// on a light base the light ones darker, on a dark base the dark ones
+// lighter.
+QColor ReceiveView::colourOf(quint32 colour) const
+{
+    static constexpr QRgb onLight[16]
+        = {0x000000, 0xB21818, 0x18790F, 0x8A6A00, 0x1E4FC8, 0x9B239B, 0x0F7480, 0x5E5E5E, 0x555555,
+            0xD42020, 0x1E8C1E, 0x7A6500, 0x3B6FE0, 0xB030B0, 0x137F8C, 0x3A3A3A};
+    static constexpr QRgb onDark[16]
+        = {0x8A8A8A, 0xF05050, 0x4CC94C, 0xE0C040, 0x70A0FF, 0xE070E0, 0x40D0D0, 0xD0D0D0, 0xA0A0A0,
+            0xFF7878, 0x78F078, 0xFFFF70, 0x98B8FF, 0xFF90FF, 0x78FFFF, 0xFFFFFF};
+    const quint32 value = colour & 0xFFFFFF;
+    if (colour & CharacterStyle::direct)
+        return QColor::fromRgb(value);
+    if (value < 16) {
+        const bool darkBase = palette().color(QPalette::Base).lightness() < 128;
+        return QColor::fromRgb(darkBase ? onDark[value] : onLight[value]);
+    }
+    if (value < 232) { // a 6 x 6 x 6 cube
+        const auto level = [](quint32 step) { return step == 0 ? 0 : int(55 + 40 * step); };
+        const quint32 index = value - 16;
+        return QColor(level(index / 36), level(index / 6 % 6), level(index % 6));
+    }
+    const int grey = int(8 + 10 * (value - 232));
+    return QColor(grey, grey, grey);
 }
 
 // The overflow file failed: the text stays in memory, and the operator
@@ -76,7 +127,9 @@ void ReceiveView::tellOverflowFailure()
 void ReceiveView::clear()
 {
     stored.clear();
+    shown.clear();
     lastLineWidth = 0;
+    lastLineStart = 0;
     widestLine = 0;
     widthMarks.clear();
     updateScrollBars();
@@ -87,7 +140,7 @@ void ReceiveView::clear()
 
 QString ReceiveView::text() const
 {
-    return stored.characters(0, stored.size(), u"\r\n");
+    return shown.copied(0, stored.size(), u"\r\n");
 }
 
 QString ReceiveView::selectedText() const
@@ -97,40 +150,46 @@ QString ReceiveView::selectedText() const
 
 QString ReceiveView::copiedText(qsizetype from, qsizetype to) const
 {
-    return stored.characters(from, to);
+    return shown.copied(from, to);
 }
 
 QString ReceiveView::shownText(qsizetype from, qsizetype to) const
 {
-    return stored.shown(from, to);
+    return shown.shown(from, to);
 }
 
-// A line takes its line break.
+// Positions go to offsets and back; a line takes its line break.
 ReceivedText::Range ReceiveView::shownRange(
     qsizetype position, QAccessible::TextBoundaryType boundary) const
 {
-    const qsizetype size = stored.size();
+    const qsizetype offset = shown.offsetAt(position);
+    const auto positions = [this](ReceivedText::Range range) {
+        return ReceivedText::Range{shown.positionOf(range.first), shown.positionOf(range.second)};
+    };
     switch (boundary) {
     case QAccessible::CharBoundary:
-        return {position, std::min(position + 1, size)};
+        return positions({offset, shown.nextCharacter(offset)});
     case QAccessible::WordBoundary:
-        return stored.wordAt(position);
+        return positions(shown.wordAt(offset));
     case QAccessible::SentenceBoundary:
-        return stored.sentenceAt(position);
+        return positions(shown.sentenceAt(offset));
     case QAccessible::LineBoundary:
     case QAccessible::ParagraphBoundary: {
-        const qsizetype line = stored.lineOf(std::min(position, size));
-        return {stored.lineStart(line), std::min(stored.lineEnd(line) + 1, size)};
+        const qsizetype line = stored.lineOf(offset);
+        return positions(
+            {stored.lineStart(line), std::min(stored.lineEnd(line) + 1, stored.size())});
     }
     case QAccessible::NoBoundary:
         break;
     }
-    return {0, size};
+    return {0, shown.length()};
 }
 
+// Bytes held at the end showed nothing, so what changed starts where the
+// first of them stands, and nothing went.
 ReceiveView::ShownChange ReceiveView::shownGrowth(qsizetype oldSize) const
 {
-    return {oldSize, QString(), stored.shown(oldSize, stored.size())};
+    return {shown.positionOf(oldSize), QString(), shown.shown(oldSize, stored.size())};
 }
 
 // The nearest width mark at or before offset on the line starting at
@@ -164,8 +223,11 @@ std::pair<qsizetype, ReceiveView::Width> ReceiveView::markedLeftOf(qsizetype lin
 ReceiveView::Width ReceiveView::xOf(qsizetype offset) const
 {
     auto [from, x] = markedBefore(offset, stored.lineStart(stored.lineOf(offset)));
-    for (; from < offset; ++from)
-        x = advanced(x, stored.at(from));
+    shown.forEachUnit(from, offset, [&](const ShownUnit &unit) {
+        if (unit.to <= offset)
+            x = advanced(x, unit);
+        return true;
+    });
     return x;
 }
 
@@ -174,13 +236,17 @@ qsizetype ReceiveView::offsetAtX(qsizetype line, Width target) const
 {
     const qsizetype end = stored.lineEnd(line);
     auto [offset, x] = markedLeftOf(line, target);
-    for (; offset < end; ++offset) {
-        const Width next = advanced(x, stored.at(offset));
-        if (x + (next - x) / 2 > target)
-            break;
+    qsizetype found = end;
+    shown.forEachUnit(offset, end, [&](const ShownUnit &unit) {
+        const Width next = advanced(x, unit);
+        if (x + (next - x) / 2 > target) {
+            found = unit.from;
+            return false;
+        }
         x = next;
-    }
-    return offset;
+        return true;
+    });
+    return found;
 }
 
 qsizetype ReceiveView::offsetAt(QPoint position) const
@@ -196,9 +262,13 @@ QRect ReceiveView::characterRect(qsizetype offset) const
     offset = std::clamp<qsizetype>(offset, 0, stored.size());
     const qsizetype line = stored.lineOf(offset);
     const Width x = xOf(offset);
-    const bool isCharacter
-        = offset < stored.size() && stored.at(offset) != uchar(ReceivedText::lineBreak);
-    const Width width = (isCharacter ? advanced(x, stored.at(offset)) : x + advance[' ']) - x;
+    ShownUnit unit{offset, offset, ' ', {}};
+    shown.forEachUnit(offset, offset + 1, [&](const ShownUnit &holding) {
+        if (holding.character != uchar(ReceivedText::lineBreak))
+            unit = holding;
+        return false;
+    });
+    const Width width = advanced(x, unit) - x;
     const double leftEdge = textMargin + x / unitsPerPixel - double(left());
     const int top = textMargin + int(line - verticalScrollBar()->value()) * lineHeight;
     return QRectF(leftEdge, top, width / unitsPerPixel, lineHeight).toAlignedRect();
@@ -256,27 +326,16 @@ void ReceiveView::ensureVisible(qsizetype offset)
 
 void ReceiveView::measureFont()
 {
-    QFont unshaped = font();
-    unshaped.setKerning(false);
-    unshaped.setStyleStrategy(QFont::PreferNoShaping);
-    viewport()->setFont(unshaped);
-    const QFontMetricsF metrics(unshaped);
-    for (int byte = 0; byte < 256; ++byte)
-        advance[byte] = qRound64(
-            metrics.horizontalAdvance(ReceivedText::shownAs(uchar(byte))) * unitsPerPixel);
+    unshapedFont = font();
+    unshapedFont.setKerning(false);
+    unshapedFont.setStyleStrategy(QFont::PreferNoShaping);
+    viewport()->setFont(unshapedFont);
+    const QFontMetricsF metrics(unshapedFont);
+    advances.assign(0x10000, -1);
     lineHeight = std::max(1, int(std::ceil(metrics.height())));
     ascent = int(std::ceil(metrics.ascent()));
-
-    // Every width changes with the font: measure the whole text again.
-    lastLineWidth = 0;
-    widestLine = 0;
-    widthMarks.clear();
-    stored.forEachPiece(
-        0, stored.size(), [this, from = qsizetype(0)](const char *data, qsizetype size) mutable {
-            measure(QByteArray::fromRawData(data, size), from);
-            from += size;
-        });
-    updateScrollBars();
+    // Every width changes with the font.
+    measureAll();
     placeArrivalMargin();
 }
 
@@ -295,7 +354,7 @@ void ReceiveView::updateScrollBars()
     settingSideways = true;
     sideways->setRange(0, int(range / sidewaysScale));
     sideways->setPageStep(std::max<int>(1, int(viewport()->width() / sidewaysScale)));
-    sideways->setSingleStep(std::max<int>(1, int(advance['x'] / unitsPerPixel / sidewaysScale)));
+    sideways->setSingleStep(std::max<int>(1, int(advanceOf('x') / unitsPerPixel / sidewaysScale)));
     sideways->setValue(int(std::min(sidewaysPixels, range) / sidewaysScale));
     settingSideways = false;
     sidewaysPixels = std::min(sidewaysPixels, range);
@@ -312,58 +371,88 @@ void ReceiveView::paintEvent(QPaintEvent *)
 }
 
 // Lays out only the part of the line inside the viewport: runs of characters
-// between tabs, each drawn where it starts, and the selection over them.
+// of one style between tabs, each drawn where it starts, and the selection
+// over them.
 void ReceiveView::paintLine(QPainter &painter, qsizetype line, int top) const
 {
     const Width left = Width(this->left() - textMargin) * unitsPerPixel;
     const Width right = left + Width(viewport()->width()) * unitsPerPixel;
     const qsizetype end = stored.lineEnd(line);
-    auto [offset, x] = markedLeftOf(line, left);
-    while (offset < end && advanced(x, stored.at(offset)) < left)
-        x = advanced(x, stored.at(offset++));
+    const auto [marked, markedX] = markedLeftOf(line, left);
 
     struct Run {
         Width x;
+        Width to;
+        CharacterStyle style;
         QString text;
     };
     std::vector<Run> runs;
     const qsizetype selectedTo = selectionEnd();
-    const qsizetype selectedFrom = std::max(selectionStart(), offset);
+    const qsizetype selectedFrom = std::max(selectionStart(), marked);
     Width selectionLeft = -1, selectionRight = -1;
+    Width x = markedX;
     bool afterTab = true;
-    for (; offset < end && x < right; ++offset) {
-        if (offset == selectedFrom)
-            selectionLeft = x;
-        if (offset == selectedTo)
-            selectionRight = x;
-        const unsigned char byte = stored.at(offset);
-        if (byte != '\t' && afterTab)
-            runs.push_back({x, QString()});
-        if (byte != '\t')
-            runs.back().text.append(ReceivedText::shownAs(byte));
-        afterTab = byte == '\t';
-        x = advanced(x, byte);
-    }
-    if (offset == selectedFrom)
+    shown.forEachUnit(marked, end, [&](const ShownUnit &unit) {
+        const Width next = advanced(x, unit);
+        if (next >= left) {
+            if (unit.from >= selectedFrom && selectionLeft < 0)
+                selectionLeft = x;
+            if (unit.from >= selectedTo && selectionRight < 0)
+                selectionRight = x;
+            if (unit.character != '\t' && unit.character != ShownUnit::none) {
+                if (afterTab || !(runs.back().style == unit.style))
+                    runs.push_back({x, x, unit.style, QString()});
+                runs.back().text.append(QChar::fromUcs4(ShownText::pictureOf(unit.character)));
+                runs.back().to = next;
+            }
+            if (unit.character != ShownUnit::none)
+                afterTab = unit.character == '\t';
+        }
+        x = next;
+        return x < right;
+    });
+    if (selectionLeft < 0 && selectedFrom <= end)
         selectionLeft = x;
     if (selectionLeft >= 0 && selectionRight < 0)
         selectionRight = x; // the selection goes on past what is drawn
 
-    const auto drawRuns = [&] {
-        for (const Run &run : runs)
-            painter.drawText(QPointF((run.x - left) / unitsPerPixel, top + ascent), run.text);
-    };
-    painter.setPen(palette().color(QPalette::Text));
-    drawRuns();
+    const auto pixels = [&](Width x) { return (x - left) / unitsPerPixel; };
+    const QColor text = palette().color(QPalette::Text);
+    const QColor base = palette().color(QPalette::Base);
+    for (const Run &run : runs) {
+        QColor foreground = run.style.foreground ? colourOf(run.style.foreground) : text;
+        QColor background = run.style.background ? colourOf(run.style.background) : QColor();
+        if (run.style.reverse) {
+            std::swap(foreground, background);
+            if (!foreground.isValid())
+                foreground = base;
+            if (!background.isValid())
+                background = text;
+        }
+        if (background.isValid())
+            painter.fillRect(
+                QRectF(pixels(run.x), top, (run.to - run.x) / unitsPerPixel, lineHeight),
+                background);
+        painter.setPen(foreground);
+        QFont font = unshapedFont;
+        font.setUnderline(run.style.underline);
+        painter.setFont(font);
+        painter.drawText(QPointF(pixels(run.x), top + ascent), run.text);
+        // Bold is drawn twice a pixel apart, so that it takes the width it
+        // was measured in.
+        if (run.style.bold)
+            painter.drawText(QPointF(pixels(run.x) + 1, top + ascent), run.text);
+    }
     if (selectedTo <= selectedFrom || selectionLeft < 0 || selectionRight <= selectionLeft)
         return;
-    const QRectF highlight((selectionLeft - left) / unitsPerPixel, top,
-        (selectionRight - selectionLeft) / unitsPerPixel, lineHeight);
+    const QRectF highlight(
+        pixels(selectionLeft), top, (selectionRight - selectionLeft) / unitsPerPixel, lineHeight);
     painter.fillRect(highlight, palette().color(QPalette::Highlight));
     painter.save();
     painter.setClipRect(highlight);
     painter.setPen(palette().color(QPalette::HighlightedText));
-    drawRuns();
+    for (const Run &run : runs)
+        painter.drawText(QPointF(pixels(run.x), top + ascent), run.text);
     painter.restore();
 }
 

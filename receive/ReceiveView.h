@@ -9,19 +9,21 @@
 // visible part of a line is laid out and painted and the end of a line of
 // hundreds of megabytes costs what its start does. Sideways it scrolls in
 // whole pixels however wide the text, scaling the scroll bar past what an
-// int holds. Tabs go to tab stops, control characters show as their
-// pictures, and the colours are the palette's. It follows the end as text
-// arrives unless scrolled away. The caret, the selection and what screen
+// int holds. The bytes read as ShownText makes them (a code page, and
+// terminal colours if asked for); tabs go to tab stops, control characters
+// show as their pictures, and the colours are the palette's, the 16 of a
+// terminal as a theme readable on its base, light or dark. It follows the
+// end as text arrives unless scrolled away. The caret, the selection and what screen
 // readers read are CaretView's; Ctrl+F finds in it (FindField).
 #pragma once
 
 #include "CaretView.h"
 #include "FindField.h"
 #include "ReceivedText.h"
+#include "ShownText.h"
 
 #include <QByteArray>
 
-#include <array>
 #include <utility>
 #include <vector>
 
@@ -35,6 +37,11 @@ public:
     // together at that time (milliseconds since the epoch).
     void append(const QByteArray &received, qint64 arrivedAt = QDateTime::currentMSecsSinceEpoch());
     void clear();
+    // Reads the same bytes another way.
+    void setReading(Reading reading);
+    Reading reading() const { return shown.reading(); }
+    // The colour a terminal colour shows in on this view's palette.
+    QColor colourOf(quint32 colour) const;
 
     // The whole text, line breaks as CR LF.
     QString text() const;
@@ -45,12 +52,12 @@ public:
     qsizetype offsetAt(QPoint position) const override;
     void ensureVisible(qsizetype offset) override;
 
-    qsizetype shownLengthOf(qsizetype size) const override { return size; }
+    qsizetype shownLengthOf(qsizetype size) const override { return shown.positionOf(size); }
     QString shownText(qsizetype from, qsizetype to) const override;
     ReceivedText::Range shownRange(
         qsizetype position, QAccessible::TextBoundaryType boundary) const override;
-    qsizetype shownPosition(qsizetype offset) const override { return offset; }
-    qsizetype offsetShownAt(qsizetype position) const override { return position; }
+    qsizetype shownPosition(qsizetype offset) const override { return shown.positionOf(offset); }
+    qsizetype offsetShownAt(qsizetype position) const override { return shown.offsetAt(position); }
 
 signals:
     void changed(); // text was appended, or the box cleared
@@ -68,6 +75,17 @@ protected:
     qsizetype offsetAtAim(qsizetype row, qint64 aim) const override { return offsetAtX(row, aim); }
     QString copiedText(qsizetype from, qsizetype to) const override;
     ShownChange shownGrowth(qsizetype oldSize) const override;
+    qsizetype nextCharacter(qsizetype offset) const override { return shown.nextCharacter(offset); }
+    qsizetype previousCharacter(qsizetype offset) const override
+    {
+        return shown.previousCharacter(offset);
+    }
+    qsizetype nextWord(qsizetype offset) const override { return shown.nextWordStart(offset); }
+    qsizetype previousWord(qsizetype offset) const override
+    {
+        return shown.previousWordStart(offset);
+    }
+    ReceivedText::Range wordAt(qsizetype offset) const override { return shown.wordAt(offset); }
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -76,7 +94,7 @@ protected:
 
 private:
     // What the find field asks of the box.
-    const ReceivedText &searched() const override { return stored; }
+    const ShownText &searched() const override { return shown; }
     qsizetype searchFrom(bool forward) const override;
     void showMatch(qsizetype from, qsizetype to) override;
 
@@ -88,15 +106,27 @@ private:
     // the stock text box.
     static constexpr Width tabStop = 80 * 64;
 
-    Width advanced(Width x, unsigned char byte) const
+    Width advanced(Width x, const ShownUnit &unit) const
     {
-        return byte == '\t' ? (x / tabStop + 1) * tabStop : x + advance[byte];
+        return unit.character == '\t'           ? (x / tabStop + 1) * tabStop
+            : unit.character < 0x10000          ? x + advanceOf(char16_t(unit.character))
+            : unit.character == ShownUnit::none ? x
+                                                : x + measuredAdvance(unit.character);
     }
+    Width advanceOf(char16_t character) const
+    {
+        Width &width = advances[character];
+        if (width < 0)
+            width = measuredAdvance(character);
+        return width;
+    }
+    Width measuredAdvance(char32_t character) const;
     Width xOf(qsizetype offset) const; // from its line's start
     qsizetype offsetAtX(qsizetype line, Width x) const;
     std::pair<qsizetype, Width> markedBefore(qsizetype offset, qsizetype lineFrom) const;
     std::pair<qsizetype, Width> markedLeftOf(qsizetype line, Width x) const;
-    void measure(const QByteArray &bytes, qsizetype from);
+    void measure(const ShownUnit &unit);
+    void measureAll();
     qint64 left() const { return sidewaysPixels; } // how far the view is scrolled sideways
     void scrollSideways(qint64 pixels);
     double endX() const; // in pixels, from the view's left edge
@@ -109,7 +139,9 @@ private:
     void tellOverflowFailure();
 
     ReceivedText stored;
+    ShownText shown{stored};
     Width lastLineWidth = 0;
+    qsizetype lastLineStart = 0;
     Width widestLine = 0;
     // Where a line reaches each multiple of bytesPerWidthMark from its start.
     struct WidthMark {
@@ -122,7 +154,10 @@ private:
     qint64 sidewaysScale = 1; // pixels per step of the scroll bar
     bool settingSideways = false;
 
-    std::array<Width, 256> advance{}; // width of each byte's character
+    // The width each character of the basic plane shows in, measured when
+    // first met; -1 until then.
+    mutable std::vector<Width> advances;
+    QFont unshapedFont;
     int lineHeight = 1;
     int ascent = 0;
 

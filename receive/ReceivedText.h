@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 comterm developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Everything the receive box holds, as received: one Windows-1250 byte per
-// character with CR as the line break, and when each line's first byte
-// arrived, at a memory cost that stays flat however much arrives.
+// Everything the receive box holds, as received: the bytes with CR as the
+// line break (how they read is ShownText's), and when each line's first
+// byte arrived, at a memory cost that stays flat however much arrives.
 //
 // The bytes sit in a BlockStore of 1 MiB blocks, the newest 32 in memory
 // and the older ones in an overflow file; each line's arrival time (8 bytes
@@ -18,7 +18,6 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QString>
 
 #include <utility>
 #include <vector>
@@ -59,29 +58,13 @@ public:
         }
     }
     QByteArray bytes(qsizetype from, qsizetype to) const;
-    // The characters from..to, each CR written as lineBreakAs, as copying
-    // gives them.
-    QString characters(qsizetype from, qsizetype to, QStringView lineBreakAs = u"\n") const;
-
-    // How a byte shows. Control characters have no glyph of their own, so
-    // they show as their control pictures (the C1 ones as a replacement
-    // mark) instead of vanishing.
-    static QChar shownAs(unsigned char byte);
-    // The characters from..to as they show, CR as "\n" and tab as itself: what
-    // a screen reader reads. It cannot be the control characters themselves,
-    // because AT-SPI carries no NUL and readers pass over the others unsaid.
-    QString shown(qsizetype from, qsizetype to) const;
-
-    // The run around offset that a reader takes as one piece: a word (letters,
-    // digits, '_'), a run of blanks, or any other single character. A sentence
-    // ends after '.', '!' or '?' and the blanks that follow; neither crosses a
-    // line break.
-    Range wordAt(qsizetype offset) const;
-    Range sentenceAt(qsizetype offset) const;
-    // Where the caret goes for Ctrl+Right and Ctrl+Left: the start of the
-    // next word, or of this or the previous one; a line's end is a stop too.
-    qsizetype nextWordStart(qsizetype offset) const;
-    qsizetype previousWordStart(qsizetype offset) const;
+    // The bytes from offset to the end of its block (or of the text), without
+    // copying; valid until the next read of another block on the file.
+    std::pair<const char *, qsizetype> pieceAt(qsizetype offset) const
+    {
+        return {store.block(offset / blockSize) + offset % blockSize,
+            std::min(size() - offset, blockSize - offset % blockSize)};
+    }
 
     // How many received bytes have gone to the overflow file.
     qsizetype bytesOnFile() const { return store.bytesOnFile(); }
@@ -90,8 +73,6 @@ public:
     QString takeOverflowFailure();
 
 private:
-    enum class Kind { Word, Blank, Other };
-    Kind kindAt(qsizetype offset) const;
     void stampLine(qint64 arrivedAt);
     qsizetype lineBreaksIn(qsizetype from, qsizetype to, qsizetype atMost, qsizetype *after) const;
 

@@ -25,11 +25,12 @@ constexpr std::chrono::milliseconds lockRetry{20};
 
 } // namespace
 
-QByteArray RecordWriter::head(QTime time, const QString &sendText)
+QByteArray RecordWriter::head(QTime time, const QByteArray &sendText)
 {
     return Windows1250::encode(QStringLiteral("ČAS ZÁPISU :")
-        + time.toString(QStringLiteral("HH:mm:ss")) + lineBreak + QStringLiteral("ZÁPIS TEXT :")
-        + lineBreak + sendText + lineBreak + QStringLiteral("ČTENÍ TEXT :") + lineBreak);
+               + time.toString(QStringLiteral("HH:mm:ss")) + lineBreak
+               + QStringLiteral("ZÁPIS TEXT :") + lineBreak)
+        + sendText + Windows1250::encode(lineBreak + QStringLiteral("ČTENÍ TEXT :") + lineBreak);
 }
 
 RecordWriter::RecordWriter(const QString &fileName, const QByteArray &head,

@@ -4,18 +4,16 @@
 // Appending one time-stamped record of both boxes to the log file, while
 // the window goes on.
 //
-// A record is its head (the time, the send box and the headings, encoded in
-// Windows-1250), the received bytes straight from storage with each CR
-// written as CR LF, and an empty line that sets it apart from the next. The
-// window's thread reads the received bytes a slice at a time and hands the
-// pieces to a thread that writes and syncs them, so neither a large box nor
-// a slow disk holds the window; at most a few pieces of 512 KiB are in hand
-// at once. The record is all or nothing: a failed write or sync takes back
-// what this record wrote (LogFile), and so does a writer destroyed before
-// it is done. While it writes, the writer holds the file's advisory lock,
-// so that two programs saving into one file at once never interleave their
-// records: the writer's thread waits for another's record to be done, and
-// the window never does.
+// A record is its head (the time and the headings in Windows-1250, and the
+// send box's text as it would go out on the line), the received bytes straight from storage with
+// each CR written as CR LF, and an empty line that sets it apart from the next. The window's thread
+// reads the received bytes a slice at a time and hands the pieces to a thread that writes and syncs
+// them, so neither a large box nor a slow disk holds the window; at most a few pieces of 512 KiB
+// are in hand at once. The record is all or nothing: a failed write or sync takes back what this
+// record wrote (LogFile), and so does a writer destroyed before it is done. While it writes, the
+// writer holds the file's advisory lock, so that two programs saving into one file at once never
+// interleave their records: the writer's thread waits for another's record to be done, and the
+// window never does.
 #pragma once
 
 #include "LogFile.h"
@@ -39,9 +37,9 @@ public:
     // Czech message that says why not when it is not.
     using Finished = std::function<void(const QString &failureMessage)>;
 
-    // The head of a record: its time of day and the send box's text, whose
-    // line breaks are CR LF already.
-    static QByteArray head(QTime time, const QString &sendText);
+    // The head of a record: its time of day and the send box's text, encoded
+    // and with line breaks as CR LF already.
+    static QByteArray head(QTime time, const QByteArray &sendText);
 
     // Writes head and the received bytes up to receivedEnd, as they are
     // then; the text must outlive the writer or stay unchanged until done.

@@ -4,11 +4,12 @@
 #include "TextSearch.h"
 
 #include "ReceivedText.h"
-#include "serial/Windows1250.h"
+#include "ShownText.h"
 
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -17,31 +18,37 @@ constexpr qsizetype placesPerTurn = 64 * 1024; // between readings of the clock
 
 } // namespace
 
-TextSearch::TextSearch(const ReceivedText &text, QObject *parent)
+TextSearch::TextSearch(const ShownText &shown, QObject *parent)
     : QObject(parent)
-    , text(text)
+    , shown(shown)
+    , text(shown.received())
 {
-    // A letter and its capital are the same letter: each byte stands for
-    // its lower-case letter in the code page, where it has one.
-    for (int byte = 0; byte < 256; ++byte) {
-        const QByteArray lower
-            = Windows1250::encode(QString(Windows1250::decodeByte(uchar(byte)).toLower()));
-        folded[byte]
-            = lower.size() == 1 && (lower != "?" || byte == '?') ? uchar(lower[0]) : uchar(byte);
-    }
     slices.setInterval(0);
     connect(&slices, &QTimer::timeout, this, &TextSearch::searchSlice);
 }
 
 void TextSearch::start(const QString &sought, qsizetype from, bool forwards)
 {
-    pattern = Windows1250::encode(sought);
-    for (char &byte : pattern)
-        byte = char(folded[uchar(byte)]);
-    for (int byte = 0; byte < 256; ++byte)
-        startsMatch[byte] = !pattern.isEmpty() && folded[byte] == uchar(pattern[0]);
     slices.stop();
-    if (pattern.isEmpty())
+    byBytes = shown.isPlain();
+    soughtText = sought;
+    if (byBytes) {
+        // A letter and its capital are the same letter: each byte stands
+        // for its lower-case letter in the code page, where it has one.
+        const CodePage page = shown.reading().codePage;
+        for (int byte = 0; byte < 256; ++byte) {
+            const QByteArray lower = CodePages::encode(
+                page, QString(CodePages::decodeByte(page, uchar(byte)).toLower()));
+            folded[byte] = lower.size() == 1 && (lower != "?" || byte == '?') ? uchar(lower[0])
+                                                                              : uchar(byte);
+        }
+        pattern = CodePages::encode(page, sought);
+        for (char &byte : pattern)
+            byte = char(folded[uchar(byte)]);
+        for (int byte = 0; byte < 256; ++byte)
+            startsMatch[byte] = !pattern.isEmpty() && folded[byte] == uchar(pattern[0]);
+    }
+    if (sought.isEmpty())
         return;
     forward = forwards;
     next = from;
@@ -62,17 +69,23 @@ bool TextSearch::matchesAt(qsizetype offset) const
 // most sliceMs; the rest waits for the next turn of the event loop.
 void TextSearch::searchSlice()
 {
-    const qsizetype places = text.size() - pattern.size() + 1;
+    const qsizetype places = byBytes ? text.size() - pattern.size() + 1 : text.size();
     QElapsedTimer slice;
     slice.start();
     while (looked < places && slice.elapsed() < sliceMs) {
         next = (next % places + places) % places;
         const qsizetype count = std::min<qsizetype>(
             {placesPerTurn, places - looked, forward ? places - next : next + 1});
-        const qsizetype match = forward ? findForward(next, count) : findBackward(next, count);
-        if (match >= 0) {
+        std::pair<qsizetype, qsizetype> match{-1, -1};
+        if (!byBytes)
+            match = findDecoded(next, count);
+        else if (const qsizetype at
+                 = forward ? findForward(next, count) : findBackward(next, count);
+                 at >= 0)
+            match = {at, at + pattern.size()};
+        if (match.first >= 0) {
             slices.stop();
-            emit found(match, match + pattern.size());
+            emit found(match.first, match.second);
             return;
         }
         looked += count;
@@ -105,4 +118,38 @@ qsizetype TextSearch::findBackward(qsizetype from, qsizetype count) const
         if (matchesAt(offset))
             return offset;
     return -1;
+}
+
+// The first (or going back, the last) match whose first character's unit
+// starts among the count bytes from (or up to) `from`, in the characters as
+// copying gives them, hidden units passed over: as bytes from..to, or -1.
+std::pair<qsizetype, qsizetype> TextSearch::findDecoded(qsizetype from, qsizetype count) const
+{
+    const qsizetype first = forward ? from : from - count + 1;
+    const qsizetype last = forward ? from + count : from + 1; // starts before this
+    QString characters;
+    std::vector<ShownUnit> units; // the unit of each character
+    qsizetype afterLast = 0; // characters read past last, for a match that starts before it
+    shown.forEachUnit(first, text.size(), [&](const ShownUnit &unit) {
+        if (unit.from < first || unit.character == ShownUnit::none)
+            return true;
+        if (unit.from >= last && ++afterLast >= soughtText.size())
+            return false;
+        if (unit.character == uchar(ReceivedText::lineBreak)) {
+            characters += u'\n';
+        } else if (unit.character > 0xFFFF) {
+            characters += QChar(QChar::highSurrogate(unit.character));
+            characters += QChar(QChar::lowSurrogate(unit.character));
+            units.push_back(unit);
+        } else {
+            characters += QChar(char16_t(unit.character));
+        }
+        units.push_back(unit);
+        return true;
+    });
+    const qsizetype at = forward ? characters.indexOf(soughtText, 0, Qt::CaseInsensitive)
+                                 : characters.lastIndexOf(soughtText, -1, Qt::CaseInsensitive);
+    if (at < 0 || units[at].from >= last)
+        return {-1, -1};
+    return {units[at].from, units[at + soughtText.size() - 1].to};
 }

@@ -1,14 +1,17 @@
 // SPDX-FileCopyrightText: 2026 comterm developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Finding a piece of text in the received bytes, ignoring case (Czech
-// letters included), forward or back from a place and round the end.
+// Finding a piece of text in the received text as it shows, ignoring case
+// (Czech letters included), forward or back from a place and round the end.
 //
-// The pattern is taken in Windows-1250, as the bytes are stored, and each
-// byte is compared as its lower-case letter. A search goes on in slices of
-// at most 20 ms from the event loop, so a text of gigabytes never holds
-// the window; going forward it reads the stored blocks directly and
-// compares further only where a byte can start a match.
+// A search goes on in slices of at most 20 ms from the event loop, so a
+// text of gigabytes never holds the window. Where each byte is a character
+// (a single-byte code page without colours), the pattern is encoded as the
+// bytes are, each byte compared as its lower-case letter, and going
+// forward the stored blocks are read directly and compared further only
+// where a byte can start a match. Otherwise the text is decoded a piece at
+// a time (ShownText), hidden sequences passed over, and matched as
+// characters.
 #pragma once
 
 #include <QByteArray>
@@ -18,12 +21,13 @@
 #include <array>
 
 class ReceivedText;
+class ShownText;
 
 class TextSearch : public QObject {
     Q_OBJECT
 
 public:
-    explicit TextSearch(const ReceivedText &text, QObject *parent = nullptr);
+    explicit TextSearch(const ShownText &shown, QObject *parent = nullptr);
 
     // Looks for the text from `from` on, or from just before it going back.
     void start(const QString &sought, qsizetype from, bool forward);
@@ -39,10 +43,14 @@ private:
     bool matchesAt(qsizetype offset) const;
     qsizetype findForward(qsizetype from, qsizetype count) const;
     qsizetype findBackward(qsizetype from, qsizetype count) const;
+    std::pair<qsizetype, qsizetype> findDecoded(qsizetype from, qsizetype count) const;
 
+    const ShownText &shown;
     const ReceivedText &text;
+    bool byBytes = true;
     std::array<unsigned char, 256> folded{}; // each byte as its lower-case letter
     QByteArray pattern; // folded
+    QString soughtText;
     std::array<bool, 256> startsMatch{}; // the bytes that fold to the pattern's first
     bool forward = true;
     qsizetype next = 0; // where the search looks next

@@ -4,6 +4,8 @@
 #include "Remembered.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QMenu>
 
 #include <algorithm>
 
@@ -20,6 +22,27 @@ QAction *rememberedChoice(const QString &text, const QString &key, bool byDefaul
     QObject::connect(choice, &QAction::toggled, choice,
         [key](bool on) { rememberedSettings().setValue(key, on); });
     return choice;
+}
+
+QMenu *rememberedOneOf(const QString &title, const QString &key,
+    const QList<std::pair<QString, QVariant>> &options, const QVariant &byDefault, QWidget *parent,
+    const std::function<void(const QVariant &)> &changed)
+{
+    auto *menu = new QMenu(title, parent);
+    auto *group = new QActionGroup(menu);
+    const QVariant chosen = rememberedSettings().value(key, byDefault);
+    for (const auto &[text, value] : options) {
+        QAction *action = menu->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(value.toString() == chosen.toString());
+        action->setData(value);
+        group->addAction(action);
+    }
+    QObject::connect(group, &QActionGroup::triggered, menu, [key, changed](QAction *action) {
+        rememberedSettings().setValue(key, action->data());
+        changed(action->data());
+    });
+    return menu;
 }
 
 RememberedTexts::RememberedTexts(const QString &key, int most)

@@ -7,12 +7,24 @@
 
 #include <QSettings>
 
+#include <QVariant>
+
+#include <functional>
+
 class QAction;
+class QMenu;
+class QWidget;
 
 QSettings rememberedSettings();
 
 // A checkable menu item whose state is kept under key.
 QAction *rememberedChoice(const QString &text, const QString &key, bool byDefault, QObject *parent);
+
+// A submenu of options (their texts and the values kept), one of them
+// chosen, kept under key; changed(value) is called when another is chosen.
+QMenu *rememberedOneOf(const QString &title, const QString &key,
+    const QList<std::pair<QString, QVariant>> &options, const QVariant &byDefault, QWidget *parent,
+    const std::function<void(const QVariant &)> &changed);
 
 // Texts kept between runs under a key, newest first, at most a given
 // number, and a walk through them: back to older ones, forward to newer

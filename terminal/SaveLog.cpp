@@ -11,6 +11,7 @@
 #include "SendBox.h"
 #include "receive/ReceiveView.h"
 #include "receive/RecordWriter.h"
+#include "serial/CodePage.h"
 
 #include <QApplication>
 
@@ -18,7 +19,8 @@
 // the saves and clears before it are done.
 void Terminal::Command10_Click()
 {
-    const QByteArray head = RecordWriter::head(timeOfDay(), wholeText(Text4));
+    const QByteArray head = RecordWriter::head(
+        timeOfDay(), CodePages::encode(Text5->reading().codePage, wholeText(Text4)));
     const qsizetype receivedEnd = Text5->received().size();
     afterSaves([this, head, receivedEnd] { startSave(head, receivedEnd); });
 }

@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QMimeData>
 
-
 namespace {
 
 // The local files a drop carries; none when it carries anything else.

@@ -18,10 +18,10 @@
 #include "StatusLine.h"
 #include "receive/ReceiveView.h"
 #include "receive/Recorder.h"
+#include "serial/CodePage.h"
 #include "serial/HexBytes.h"
 #include "serial/Reasons.h"
 #include "serial/SerialLine.h"
-#include "serial/Windows1250.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -39,21 +39,11 @@ constexpr int breakMs = 250;
 QMenu *delayChoice(const QString &title, const QString &key, std::initializer_list<int> delays,
     QWidget *parent, const std::function<void()> &changed)
 {
-    auto *menu = new QMenu(title, parent);
-    auto *group = new QActionGroup(menu);
-    const int chosen = rememberedSettings().value(key, 0).toInt();
-    for (const int delay : delays) {
-        QAction *action = menu->addAction(QStringLiteral("%1 ms").arg(delay));
-        action->setCheckable(true);
-        action->setChecked(delay == chosen);
-        action->setData(delay);
-        group->addAction(action);
-    }
-    QObject::connect(group, &QActionGroup::triggered, menu, [key, changed](QAction *action) {
-        rememberedSettings().setValue(key, action->data().toInt());
-        changed();
-    });
-    return menu;
+    QList<std::pair<QString, QVariant>> options;
+    for (const int delay : delays)
+        options.append({QStringLiteral("%1 ms").arg(delay), delay});
+    return rememberedOneOf(
+        title, key, options, 0, parent, [changed](const QVariant &) { changed(); });
 }
 
 } // namespace
@@ -77,12 +67,13 @@ void Terminal::Command4_Click()
         recorder->sent(text, QDateTime::currentMSecsSinceEpoch());
 }
 
-// The box's text in Windows-1250, or the bytes it gives in hex; none, with
+// The box's text in the code page the line speaks, or the bytes it gives in
+// hex; none, with
 // the status line saying what and where, when the hex is not all bytes.
 std::optional<QByteArray> Terminal::sendBoxBytes()
 {
     if (!sendHex->isChecked())
-        return Windows1250::encode(wholeText(Text4));
+        return CodePages::encode(Text5->reading().codePage, wholeText(Text4));
     const HexBytes hex = parseHexBytes(wholeText(Text4));
     if (hex.refusal.isEmpty())
         return hex.bytes;

@@ -9,7 +9,6 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
-
 namespace {
 
 const QString verdictSeparator = QStringLiteral(" : ");

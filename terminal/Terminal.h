@@ -93,6 +93,7 @@ public:
 private:
     void buildControls();
     void setUpReceiveBox();
+    void readReceivedBytes();
     void setUpReconnect();
     void addShortcuts();
     bool keepsReceived(qint16 code);
@@ -176,6 +177,7 @@ private:
     bool lastWasCarriageReturn = false;
 
     QAction *showArrivalTimes = nullptr;
+    QAction *colours = nullptr; // terminal colours in the receive box
 
     Outgoing *outgoing = nullptr;
     QAction *sendHex = nullptr;

@@ -14,6 +14,7 @@
 
 #include "receive/HexView.h"
 #include "receive/ReceiveView.h"
+#include "serial/CodePage.h"
 #include "serial/SerialLine.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyleOptionButton>
@@ -265,9 +267,10 @@ void Terminal::buildControls()
 }
 
 // The receive box's hex dump stands in its place over the same received
-// bytes; the box's menu switches between them, shows arrival times and
-// says whether an LF alone breaks a line, all remembered, and starts and
-// stops a recording.
+// bytes; the box's menu chooses the code page the bytes are read in and
+// whether terminal colours show, switches between the box and the dump,
+// shows arrival times and says whether an LF alone breaks a line, all
+// remembered, and starts and stops a recording.
 void Terminal::setUpReceiveBox()
 {
     hexView = new HexView(Text5->received(), this);
@@ -290,8 +293,19 @@ void Terminal::setUpReceiveBox()
         QStringLiteral("Nový řádek i po LF"), QStringLiteral("lineFeedBreaksLine"), false, this);
     QAction *hex
         = rememberedChoice(QStringLiteral("Šestnáctkově"), QStringLiteral("hex"), false, this);
+    QList<std::pair<QString, QVariant>> codePages;
+    for (const CodePage page : CodePages::all)
+        codePages.append({CodePages::nameOf(page), CodePages::nameOf(page)});
+    QMenu *codePage = rememberedOneOf(QStringLiteral("Kódování"), QStringLiteral("codePage"),
+        codePages, CodePages::nameOf(CodePage::Windows1250), Text5,
+        [this](const QVariant &) { readReceivedBytes(); });
+    colours = rememberedChoice(
+        QStringLiteral("Barvy terminálu (ANSI)"), QStringLiteral("terminalColours"), false, this);
+    connect(colours, &QAction::toggled, this, &Terminal::readReceivedBytes);
+    readReceivedBytes();
     for (CaretView *view : std::initializer_list<CaretView *>{Text5, hexView}) {
-        view->addActions({recordingChoice, showArrivalTimes, lineFeedBreaksLine, hex});
+        view->addActions({codePage->menuAction(), colours, recordingChoice, showArrivalTimes,
+            lineFeedBreaksLine, hex});
         view->showArrivalTimes(showArrivalTimes->isChecked());
         connect(showArrivalTimes, &QAction::toggled, view, &CaretView::showArrivalTimes);
     }
@@ -306,6 +320,16 @@ void Terminal::setUpReceiveBox()
     };
     connect(hex, &QAction::toggled, this, showHex);
     showHex(hex->isChecked());
+}
+
+// The code page and colours chosen in the receive box's menu; the send box
+// is encoded in the same code page.
+void Terminal::readReceivedBytes()
+{
+    const CodePage page
+        = CodePages::named(rememberedSettings().value(QStringLiteral("codePage")).toString());
+    Text5->setReading({page, colours->isChecked()});
+    hexView->setCodePage(page);
 }
 
 // A control is of the kind the member the table gives it holds; a table

@@ -93,13 +93,14 @@ private slots:
     void shouldGiveUpWaitingWhenDestroyed();
 };
 
+// The headings stay Windows-1250 whatever the send box's text is encoded in.
 void RecordWriterTest::shouldStartWithTheTimeAndTheSendBox()
 {
-    QCOMPARE(RecordWriter::head(QTime(9, 5, 7), QStringLiteral("AT\r\nč")),
+    QCOMPARE(RecordWriter::head(QTime(9, 5, 7), QByteArray("AT\r\n\xC4\x8D")),
         QByteArray("\xC8"
                    "AS Z\xC1PISU :09:05:07\r\n"
                    "Z\xC1PIS TEXT :\r\n"
-                   "AT\r\n\xE8\r\n"
+                   "AT\r\n\xC4\x8D\r\n"
                    "\xC8TEN\xCD TEXT :\r\n"));
 }
 

@@ -1,0 +1,483 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "ShownText.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr unsigned char escape = 0x1B;
+constexpr unsigned char bell = 0x07;
+constexpr qsizetype longestSequence = 64;
+// How far around a place a word or a sentence is looked for.
+constexpr qsizetype pieceReach = 4096;
+
+bool isContinuation(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+// Applies the parameters of an SGR sequence ("1;38;5;208", "38:2::0:128:0")
+// to a style.
+void applyGraphicRendition(const QByteArray &parameters, CharacterStyle &style)
+{
+    const QList<QByteArray> groups = parameters.split(';');
+    const auto number = [](const QByteArray &digits) { return digits.toInt(); };
+    // A colour given after 38 or 48 as 5, n or as 2, r, g, b (with a colour
+    // space before r when the parts are set apart by colons); how many
+    // parts it took goes to used.
+    const auto colourOf = [&](const QList<QByteArray> &parts, bool colons, qsizetype &used) {
+        used = parts.size();
+        if (!parts.isEmpty() && number(parts[0]) == 5 && parts.size() >= 2) {
+            used = 2;
+            return CharacterStyle::indexed | quint32(std::clamp(number(parts[1]), 0, 255));
+        }
+        if (!parts.isEmpty() && number(parts[0]) == 2 && parts.size() >= 4) {
+            const qsizetype red = colons && parts.size() >= 5 ? 2 : 1;
+            used = red + 3;
+            quint32 rgb = 0;
+            for (qsizetype i = red; i < red + 3; ++i)
+                rgb = rgb << 8 | quint32(std::clamp(number(parts[i]), 0, 255));
+            return CharacterStyle::direct | rgb;
+        }
+        return quint32(0);
+    };
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const QList<QByteArray> parts = groups[i].split(':');
+        const int code = number(parts[0]);
+        if (code == 38 || code == 48) {
+            quint32 colour = 0;
+            qsizetype used = 0;
+            if (parts.size() > 1) {
+                colour = colourOf(parts.mid(1), true, used);
+            } else {
+                colour = colourOf(groups.mid(i + 1, 4), false, used);
+                i += used;
+            }
+            (code == 38 ? style.foreground : style.background) = colour;
+        } else if (code == 0) {
+            style = CharacterStyle();
+        } else if (code == 1) {
+            style.bold = true;
+        } else if (code == 22) {
+            style.bold = false;
+        } else if (code == 4) {
+            style.underline = parts.size() < 2 || number(parts[1]) != 0;
+        } else if (code == 24) {
+            style.underline = false;
+        } else if (code == 7) {
+            style.reverse = true;
+        } else if (code == 27) {
+            style.reverse = false;
+        } else if (code >= 30 && code <= 37) {
+            style.foreground = CharacterStyle::indexed | quint32(code - 30);
+        } else if (code == 39) {
+            style.foreground = 0;
+        } else if (code >= 40 && code <= 47) {
+            style.background = CharacterStyle::indexed | quint32(code - 40);
+        } else if (code == 49) {
+            style.background = 0;
+        } else if (code >= 90 && code <= 97) {
+            style.foreground = CharacterStyle::indexed | quint32(code - 90 + 8);
+        } else if (code >= 100 && code <= 107) {
+            style.background = CharacterStyle::indexed | quint32(code - 100 + 8);
+        }
+    }
+}
+
+} // namespace
+
+ShownText::ShownText(const ReceivedText &text)
+    : text(text)
+{
+    setReading(Reading());
+}
+
+void ShownText::setReading(Reading reading)
+{
+    how = reading;
+    for (int byte = 0; byte < 256; ++byte)
+        characterAlone[byte] = (byte >= 0x80 && !CodePages::isSingleByte(how.codePage))
+                || (byte == escape && how.colours)
+            ? ShownUnit::none
+            : CodePages::decodeByte(how.codePage, uchar(byte)).unicode();
+    clear();
+}
+
+void ShownText::clear()
+{
+    marks.assign(1, Mark{0, 0, {}});
+    readTo = 0;
+    readPosition = 0;
+    readStyle = CharacterStyle();
+    nextMark = bytesPerMark;
+}
+
+const ShownText::Mark &ShownText::markBefore(qsizetype offset) const
+{
+    return *std::prev(std::upper_bound(marks.begin(), marks.end(), offset,
+        [](qsizetype offset, const Mark &mark) { return offset < mark.offset; }));
+}
+
+const ShownText::Mark &ShownText::markAtPosition(qsizetype position) const
+{
+    return *std::prev(std::upper_bound(marks.begin(), marks.end(), position,
+        [](qsizetype position, const Mark &mark) { return position < mark.position; }));
+}
+
+ShownUnit ShownText::unitAt(qsizetype offset, CharacterStyle &style) const
+{
+    const unsigned char byte = text.at(offset);
+    if (characterAlone[byte] != ShownUnit::none)
+        return {offset, offset + 1, characterAlone[byte], style};
+    return byte == escape ? sequenceAt(offset, style) : utf8At(offset, style);
+}
+
+ShownUnit ShownText::utf8At(qsizetype offset, const CharacterStyle &style) const
+{
+    const unsigned char lead = text.at(offset);
+    const ShownUnit invalid{offset, offset + 1, char32_t(QChar::ReplacementCharacter), style};
+    int length = 0;
+    char32_t character = 0;
+    char32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        character = lead & 0x1F;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        character = lead & 0x0F;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        character = lead & 0x07;
+        least = 0x10000;
+    } else {
+        return invalid; // a stray continuation, or a lead of no character
+    }
+    for (int i = 1; i < length; ++i) {
+        if (offset + i >= text.size())
+            return {offset, text.size(), ShownUnit::none, style, true};
+        const unsigned char next = text.at(offset + i);
+        if (!isContinuation(next))
+            return invalid;
+        character = character << 6 | (next & 0x3F);
+        // Overlong forms, surrogates and what lies past U+10FFFF show as
+        // soon as their second byte tells.
+        if (i == 1) {
+            const char32_t atLeast = character << 6 * (length - 2);
+            const char32_t atMost = atLeast | ((1u << 6 * (length - 2)) - 1);
+            if (atMost < least || atLeast > 0x10FFFF || (atLeast >= 0xD800 && atMost <= 0xDFFF))
+                return invalid;
+        }
+    }
+    return {offset, offset + length, character, style};
+}
+
+// ESC and what follows it: a control sequence that shows nothing, held while
+// it may still complete, or an ESC alone.
+ShownUnit ShownText::sequenceAt(qsizetype offset, CharacterStyle &style) const
+{
+    const ShownUnit alone{offset, offset + 1, escape, style};
+    const qsizetype end = std::min(text.size(), offset + longestSequence);
+    const auto hidden = [&](qsizetype to) { return ShownUnit{offset, to, ShownUnit::none, style}; };
+    // Bytes that end before the sequence does are held while it may still
+    // complete within longestSequence.
+    const ShownUnit ranOut = text.size() < offset + longestSequence
+        ? ShownUnit{offset, text.size(), ShownUnit::none, style, true}
+        : alone;
+    if (offset + 1 >= end)
+        return ranOut;
+    const unsigned char kind = text.at(offset + 1);
+    if (kind == '[') {
+        // Parameters, then intermediates, then the final byte.
+        qsizetype at = offset + 2;
+        while (at < end && text.at(at) >= 0x30 && text.at(at) <= 0x3F)
+            ++at;
+        const qsizetype intermediates = at;
+        while (at < end && text.at(at) >= 0x20 && text.at(at) <= 0x2F)
+            ++at;
+        if (at == end)
+            return ranOut;
+        const unsigned char final = text.at(at);
+        if (final < 0x40 || final > 0x7E)
+            return alone;
+        if (final == 'm' && intermediates == at) {
+            const QByteArray parameters = text.bytes(offset + 2, at);
+            if (!parameters.startsWith('<') && !parameters.startsWith('=')
+                && !parameters.startsWith('>') && !parameters.startsWith('?'))
+                applyGraphicRendition(parameters, style);
+        }
+        return hidden(at + 1);
+    }
+    if (kind == ']' || kind == 'P' || kind == 'X' || kind == '^' || kind == '_') {
+        // A string, ended by BEL or ESC '\'.
+        for (qsizetype at = offset + 2; at < end; ++at) {
+            const unsigned char byte = text.at(at);
+            if (byte == bell)
+                return hidden(at + 1);
+            if (byte == escape) {
+                if (at + 1 == end)
+                    break;
+                return text.at(at + 1) == '\\' ? hidden(at + 2) : alone;
+            }
+            if (byte < 0x20 || byte == 0x7F)
+                return alone;
+        }
+        return ranOut;
+    }
+    // ESC, intermediates, and a final byte.
+    qsizetype at = offset + 1;
+    while (at < end && text.at(at) >= 0x20 && text.at(at) <= 0x2F)
+        ++at;
+    if (at == end)
+        return ranOut;
+    return text.at(at) >= 0x30 && text.at(at) <= 0x7E ? hidden(at + 1) : alone;
+}
+
+qsizetype ShownText::positionOf(qsizetype offset) const
+{
+    if (isPlain())
+        return std::clamp<qsizetype>(offset, 0, text.size());
+    if (offset >= readTo)
+        return readPosition;
+    const Mark &mark = markBefore(offset);
+    qsizetype position = mark.position;
+    forEachUnit(mark.offset, offset, [&](const ShownUnit &unit) {
+        if (unit.to <= offset)
+            position += widthOf(unit);
+        return true;
+    });
+    return position;
+}
+
+qsizetype ShownText::offsetAt(qsizetype position) const
+{
+    if (isPlain())
+        return std::clamp<qsizetype>(position, 0, text.size());
+    const Mark &mark = markAtPosition(position);
+    qsizetype reached = mark.position;
+    qsizetype found = text.size();
+    forEachUnit(mark.offset, text.size(), [&](const ShownUnit &unit) {
+        reached += widthOf(unit);
+        if (reached > position)
+            found = unit.from;
+        return reached <= position;
+    });
+    return found;
+}
+
+ShownUnit ShownText::unitHolding(qsizetype offset) const
+{
+    ShownUnit held{offset, offset, ShownUnit::none, {}};
+    forEachUnit(offset, offset + 1, [&](const ShownUnit &unit) {
+        held = unit;
+        return false;
+    });
+    return held;
+}
+
+qsizetype ShownText::unitStart(qsizetype offset) const
+{
+    if (isPlain() || offset <= 0 || offset >= text.size())
+        return std::clamp<qsizetype>(offset, 0, text.size());
+    return unitHolding(offset).from;
+}
+
+qsizetype ShownText::nextCharacter(qsizetype offset) const
+{
+    qsizetype next = text.size();
+    forEachUnit(offset, text.size(), [&](const ShownUnit &unit) {
+        if (unit.from < offset || unit.character == ShownUnit::none)
+            return true;
+        next = unit.to;
+        return false;
+    });
+    return next;
+}
+
+qsizetype ShownText::previousCharacter(qsizetype offset) const
+{
+    if (isPlain())
+        return std::max<qsizetype>(offset - 1, 0);
+    // Back a mark at a time until a unit that shows is found.
+    for (qsizetype to = offset; to > 0;) {
+        const Mark &mark = markBefore(to - 1);
+        qsizetype last = -1;
+        forEachUnit(mark.offset, to, [&](const ShownUnit &unit) {
+            if (unit.character != ShownUnit::none && unit.from < to)
+                last = unit.from;
+            return true;
+        });
+        if (last >= 0)
+            return last;
+        to = mark.offset;
+    }
+    return 0;
+}
+
+char32_t ShownText::pictureOf(char32_t character)
+{
+    if (character < 0x20)
+        return 0x2400 + character;
+    if (character == 0x7F)
+        return 0x2421;
+    if (character >= 0x80 && character < 0xA0)
+        return char32_t(QChar::ReplacementCharacter);
+    return character;
+}
+
+QString ShownText::shown(qsizetype from, qsizetype to) const
+{
+    QString shownText;
+    shownText.reserve(to - from);
+    forEachUnit(from, to, [&](const ShownUnit &unit) {
+        if (unit.character == uchar(ReceivedText::lineBreak))
+            shownText.append(u'\n');
+        else if (unit.character == '\t')
+            shownText.append(u'\t');
+        else if (unit.character != ShownUnit::none)
+            shownText.append(QChar::fromUcs4(pictureOf(unit.character)));
+        return true;
+    });
+    return shownText;
+}
+
+QString ShownText::copied(qsizetype from, qsizetype to, QStringView lineBreakAs) const
+{
+    QString copiedText;
+    copiedText.reserve(to - from);
+    forEachUnit(from, to, [&](const ShownUnit &unit) {
+        if (unit.character == uchar(ReceivedText::lineBreak))
+            copiedText.append(lineBreakAs);
+        else if (unit.character != ShownUnit::none)
+            copiedText.append(QChar::fromUcs4(unit.character));
+        return true;
+    });
+    return copiedText;
+}
+
+ShownText::Kind ShownText::kindOf(const ShownUnit &unit)
+{
+    if (unit.character == ShownUnit::none)
+        return Kind::Hidden;
+    if (unit.character == ' ' || unit.character == '\t')
+        return Kind::Blank;
+    return unit.character == '_' || QChar::isLetterOrNumber(unit.character) ? Kind::Word
+                                                                            : Kind::Other;
+}
+
+// The units of the line around offset, at most pieceReach bytes either side.
+std::vector<ShownUnit> ShownText::unitsAround(qsizetype offset) const
+{
+    const qsizetype line = text.lineOf(offset);
+    const qsizetype lineFrom = text.lineStart(line);
+    const qsizetype from = std::max(lineFrom, offset - pieceReach);
+    const qsizetype to = std::min(text.lineEnd(line), offset + pieceReach);
+    std::vector<ShownUnit> units;
+    forEachUnit(from, to, [&](const ShownUnit &unit) {
+        units.push_back(unit);
+        return true;
+    });
+    return units;
+}
+
+ReceivedText::Range ShownText::wordAt(qsizetype offset) const
+{
+    if (offset >= text.size())
+        return {text.size(), text.size()};
+    const std::vector<ShownUnit> units = unitsAround(offset);
+    auto at = std::find_if(
+        units.begin(), units.end(), [&](const ShownUnit &unit) { return unit.to > offset; });
+    while (at != units.end() && kindOf(*at) == Kind::Hidden)
+        ++at;
+    if (at == units.end())
+        return {offset, nextCharacter(offset)};
+    const Kind kind = kindOf(*at);
+    if (kind == Kind::Other)
+        return {at->from, at->to};
+    // Hidden units inside a word belong to it.
+    auto first = at;
+    for (auto before = at; before != units.begin();) {
+        --before;
+        if (kindOf(*before) == kind)
+            first = before;
+        else if (kindOf(*before) != Kind::Hidden)
+            break;
+    }
+    auto last = at;
+    for (auto after = std::next(at); after != units.end(); ++after) {
+        if (kindOf(*after) == kind)
+            last = after;
+        else if (kindOf(*after) != Kind::Hidden)
+            break;
+    }
+    return {first->from, last->to};
+}
+
+ReceivedText::Range ShownText::sentenceAt(qsizetype offset) const
+{
+    if (offset >= text.size())
+        return {text.size(), text.size()};
+    const qsizetype lineTo = text.lineEnd(text.lineOf(offset));
+    std::vector<ShownUnit> units = unitsAround(offset);
+    std::erase_if(units, [](const ShownUnit &unit) { return kindOf(unit) == Kind::Hidden; });
+    if (units.empty())
+        return {offset, std::min(lineTo + 1, text.size())};
+    // A sentence starts at the piece's start, or at a character that is not
+    // blank after a '.', '!' or '?' and at least one blank.
+    const auto startsSentence = [&](size_t index) {
+        if (index == 0)
+            return true;
+        if (kindOf(units[index]) == Kind::Blank || kindOf(units[index - 1]) != Kind::Blank)
+            return false;
+        size_t before = index - 1;
+        while (before > 0 && kindOf(units[before]) == Kind::Blank)
+            --before;
+        const char32_t character = units[before].character;
+        return character == '.' || character == '!' || character == '?';
+    };
+    size_t at = std::find_if(units.begin(), units.end(), [&](const ShownUnit &unit) {
+        return unit.to > offset;
+    }) - units.begin();
+    at = std::min(at, units.size() - 1);
+    size_t from = at;
+    while (!startsSentence(from))
+        --from;
+    size_t to = at + 1;
+    while (to < units.size() && !startsSentence(to))
+        ++to;
+    if (to < units.size())
+        return {units[from].from, units[to].from};
+    // The last sentence takes the line break.
+    return {units[from].from,
+        units.back().to >= lineTo ? std::min(lineTo + 1, text.size()) : units.back().to};
+}
+
+qsizetype ShownText::nextWordStart(qsizetype offset) const
+{
+    if (offset >= text.size())
+        return text.size();
+    qsizetype next = wordAt(offset).second;
+    if (next == offset)
+        return nextCharacter(offset);
+    forEachUnit(next, text.size(), [&](const ShownUnit &unit) {
+        const Kind kind = kindOf(unit);
+        if (kind == Kind::Blank || kind == Kind::Hidden) {
+            next = unit.to;
+            return true;
+        }
+        next = unit.from;
+        return false;
+    });
+    return next;
+}
+
+qsizetype ShownText::previousWordStart(qsizetype offset) const
+{
+    qsizetype before = previousCharacter(offset);
+    while (before > 0 && kindOf(unitHolding(before)) == Kind::Blank)
+        before = previousCharacter(before);
+    return wordAt(before).first;
+}

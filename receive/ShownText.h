@@ -1,0 +1,206 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The received bytes as they read: decoded in a code page, and with
+// terminal colours, the control sequences hidden and their colours kept.
+//
+// The stored bytes never change; this reads them as units, each one or more
+// bytes that show as one character or, for a control sequence, as none:
+//
+// - A single-byte code page makes each byte a unit. UTF-8 makes each valid
+//   sequence one, and a byte that does not form a character (a stray
+//   continuation, an overlong form, a surrogate, past U+10FFFF) shows as
+//   U+FFFD alone; the next byte starts afresh.
+// - With colours, ESC '[' ... final byte, ESC ']' (or 'P', 'X', '^', '_')
+//   ... BEL or ESC '\', and ESC with a byte or two after it are units that
+//   show nothing; the SGR ones ('m') set the style of what follows. Any
+//   other byte inside one (a line break among them), or a 65th, means it
+//   was no sequence: the ESC shows as itself and the next byte starts
+//   afresh.
+// - A unit that the bytes so far leave open at the end of the text is held:
+//   it shows nothing until more arrives.
+//
+// A line break (CR) is always a unit of its own and ends whatever was open,
+// so every line starts a unit. Every 16 KiB, a mark keeps where a unit
+// starts, how many characters (UTF-16 code units) show before it and the
+// style there; so a question about any place decodes at most that much,
+// and the marks cost 24 bytes for each 16 KiB received.
+#pragma once
+
+#include "ReceivedText.h"
+#include "serial/CodePage.h"
+
+#include <QString>
+
+#include <array>
+#include <vector>
+
+// How the received bytes read.
+struct Reading {
+    CodePage codePage = CodePage::Windows1250;
+    bool colours = false;
+    bool operator==(const Reading &) const = default;
+};
+
+// What colour sequences set for the characters after them.
+struct CharacterStyle {
+    // A colour is 0 for the palette's own, indexed | n for one of the 256
+    // colours of a terminal (the first 16 as its theme has them), or
+    // direct | 0xRRGGBB.
+    static constexpr quint32 indexed = 1u << 24;
+    static constexpr quint32 direct = 2u << 24;
+    quint32 foreground = 0;
+    quint32 background = 0;
+    bool bold = false;
+    bool underline = false;
+    bool reverse = false;
+    bool operator==(const CharacterStyle &) const = default;
+};
+
+struct ShownUnit {
+    qsizetype from = 0;
+    qsizetype to = 0; // past its last byte
+    // What it stands for: a character (a control character as itself, CR
+    // for a line break), or none for a control sequence or for bytes held
+    // until they complete a unit.
+    static constexpr char32_t none = 0xFFFFFFFF;
+    char32_t character = none;
+    CharacterStyle style;
+    bool held = false;
+};
+
+class ShownText {
+public:
+    explicit ShownText(const ReceivedText &text);
+
+    const ReceivedText &received() const { return text; }
+    Reading reading() const { return how; }
+    // Reads the whole text again in a new way.
+    void setReading(Reading reading);
+    // Whether every byte is a unit of one character, as without colours in
+    // a single-byte code page.
+    bool isPlain() const { return CodePages::isSingleByte(how.codePage) && !how.colours; }
+
+    // Reads what was appended since, handing each unit that is complete now
+    // to take(unit), from where the text was held before; returns the
+    // offset of the first unit that shows differently than before.
+    template <typename Take> qsizetype grow(Take take);
+    void clear();
+
+    // Hands take(unit) the units from the one that holds `from` up to the
+    // one that holds to - 1, while it returns true.
+    template <typename Take> void forEachUnit(qsizetype from, qsizetype to, Take take) const;
+
+    // The character positions what shows is counted in, and the offset of
+    // the unit at a position (of the first one that shows there).
+    qsizetype length() const { return positionOf(text.size()); }
+    qsizetype positionOf(qsizetype offset) const;
+    qsizetype offsetAt(qsizetype position) const;
+    // The start of the unit that holds offset.
+    qsizetype unitStart(qsizetype offset) const;
+    // Where the caret goes right and left of offset: past the next unit that
+    // shows, and to the start of the last one before it.
+    qsizetype nextCharacter(qsizetype offset) const;
+    qsizetype previousCharacter(qsizetype offset) const;
+
+    // The characters from..to as they show, what screen readers read: line
+    // breaks as "\n", tabs as themselves, other control characters as their
+    // pictures, since AT-SPI carries no NUL and readers pass over the
+    // others unsaid.
+    QString shown(qsizetype from, qsizetype to) const;
+    // The characters from..to as copying gives them, control characters as
+    // themselves and each line break as lineBreakAs.
+    QString copied(qsizetype from, qsizetype to, QStringView lineBreakAs = u"\n") const;
+    // How a character shows: control characters as their pictures (the C1
+    // ones as a replacement mark), since they have no glyph of their own.
+    static char32_t pictureOf(char32_t character);
+
+    // The run around offset that a reader takes as one piece: a word
+    // (letters, digits, '_'), a run of blanks, or any other single
+    // character. A sentence ends after '.', '!' or '?' and the blanks that
+    // follow; neither crosses a line break.
+    ReceivedText::Range wordAt(qsizetype offset) const;
+    ReceivedText::Range sentenceAt(qsizetype offset) const;
+    // Where the caret goes for Ctrl+Right and Ctrl+Left: the start of the
+    // next word, or of this or the previous one; a line's end is a stop too.
+    qsizetype nextWordStart(qsizetype offset) const;
+    qsizetype previousWordStart(qsizetype offset) const;
+
+private:
+    struct Mark {
+        qsizetype offset;
+        qsizetype position;
+        CharacterStyle style;
+    };
+    static constexpr qsizetype bytesPerMark = 16 * 1024;
+    // The last mark at or before offset (or position).
+    const Mark &markBefore(qsizetype offset) const;
+    const Mark &markAtPosition(qsizetype position) const;
+    ShownUnit unitAt(qsizetype offset, CharacterStyle &style) const;
+    ShownUnit unitHolding(qsizetype offset) const;
+    ShownUnit sequenceAt(qsizetype offset, CharacterStyle &style) const;
+    ShownUnit utf8At(qsizetype offset, const CharacterStyle &style) const;
+    static qsizetype widthOf(const ShownUnit &unit)
+    {
+        return unit.character == ShownUnit::none ? 0 : unit.character > 0xFFFF ? 2 : 1;
+    }
+    enum class Kind { Word, Blank, Other, Hidden };
+    static Kind kindOf(const ShownUnit &unit);
+    // The units of the line piece around offset, from at most a mark before.
+    std::vector<ShownUnit> unitsAround(qsizetype offset) const;
+
+    const ReceivedText &text;
+    Reading how;
+    std::vector<Mark> marks{{0, 0, {}}};
+    // Where reading goes on when more arrives: the first unit held, or the
+    // end, with the position and style there.
+    qsizetype readTo = 0;
+    qsizetype readPosition = 0;
+    CharacterStyle readStyle;
+    qsizetype nextMark = bytesPerMark;
+    // The character of each byte that is a unit by itself; none for those
+    // that start a longer one.
+    std::array<char32_t, 256> characterAlone{};
+};
+
+template <typename Take> void ShownText::forEachUnit(qsizetype from, qsizetype to, Take take) const
+{
+    const qsizetype size = text.size();
+    const Mark &mark = markBefore(from);
+    CharacterStyle style = mark.style;
+    for (qsizetype offset = isPlain() ? std::max<qsizetype>(from, 0) : mark.offset;
+         offset < std::min(to, size);) {
+        const ShownUnit unit = unitAt(offset, style);
+        if (unit.to > from && !take(unit))
+            return;
+        offset = unit.to;
+    }
+}
+
+template <typename Take> qsizetype ShownText::grow(Take take)
+{
+    const qsizetype changedFrom = readTo;
+    bool held = false;
+    while (readTo < text.size() && !held) {
+        const auto [data, available] = text.pieceAt(readTo);
+        const qsizetype pieceFrom = readTo;
+        // Most bytes are a unit of their own: those are read straight from
+        // the block, the rest decoded.
+        while (readTo < pieceFrom + available) {
+            const unsigned char byte = uchar(data[readTo - pieceFrom]);
+            ShownUnit unit{readTo, readTo + 1, characterAlone[byte], readStyle};
+            if (unit.character == ShownUnit::none && (unit = unitAt(readTo, readStyle)).held) {
+                held = true;
+                break;
+            }
+            take(unit);
+            readPosition += widthOf(unit);
+            readTo = unit.to;
+            if (readTo >= nextMark && !isPlain()) {
+                marks.push_back({readTo, readPosition, readStyle});
+                nextMark = (readTo / bytesPerMark + 1) * bytesPerMark;
+            }
+        }
+    }
+    return changedFrom;
+}
