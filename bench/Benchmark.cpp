@@ -147,9 +147,10 @@ double bareReaderSeconds(const QByteArray &workload)
 enum class Extras { None, StampedAndRecorded };
 
 struct Window {
-    explicit Window(Extras extras = Extras::None)
+    explicit Window(Extras extras = Extras::None, Reading reading = {})
         : window(line)
     {
+        control<ReceiveView>(window, "Text5")->setReading(reading);
         if (extras == Extras::StampedAndRecorded) {
             for (QAction *action : control<ReceiveView>(window, "Text5")->actions())
                 if (action->text() == QStringLiteral("Časové značky"))
@@ -180,7 +181,8 @@ struct Window {
     Terminal window;
 };
 
-void ingest(const char *name, const QByteArray &workload, Extras extras = Extras::None)
+void ingest(const char *name, const QByteArray &workload, Extras extras = Extras::None,
+    Reading reading = {})
 {
     const double bare = bareReaderSeconds(workload);
     const QByteArray expected = asLogged(workload);
@@ -190,7 +192,7 @@ void ingest(const char *name, const QByteArray &workload, Extras extras = Extras
     long growth = 0;
     double recordingMiB = 0;
     {
-        Window terminal(extras);
+        Window terminal(extras, reading);
         // The window's own fixed cost is not growth per received byte.
         QCoreApplication::processEvents();
         const long residentBefore = residentBytes();
@@ -297,12 +299,33 @@ void save(qsizetype size)
     std::fflush(stdout);
 }
 
-// A flood too large to hold: 80-column lines numbered in order, made as they
-// are written, so the same bytes can be made again to check the record.
+// What the numbered lines say after their number: 68 bytes of x, or Czech in
+// UTF-8 (the same 68 bytes), or that in green as a device's log prints it.
+enum class LineKind { Plain, Czech, Coloured };
+
+QByteArray lineAfterNumber(LineKind kind)
+{
+    const QByteArray czech
+        = QStringLiteral(" I wifi: připojeno, žluťoučký kůň úpěl ďábelské ó").toUtf8();
+    switch (kind) {
+    case LineKind::Plain:
+        break;
+    case LineKind::Czech:
+        return czech.leftJustified(68, '.') + "\r\n";
+    case LineKind::Coloured:
+        return czech.leftJustified(68, '.') + "\x1B[0m\r\n";
+    }
+    return QByteArray(68, 'x') + "\r\n";
+}
+
+// A flood too large to hold: lines numbered in order, made as they are
+// written, so the same bytes can be made again to check the record.
 class NumberedLines {
 public:
-    explicit NumberedLines(qint64 size)
+    explicit NumberedLines(qint64 size, LineKind kind = LineKind::Plain)
         : total(size)
+        , before(kind == LineKind::Coloured ? "\x1B[0;32m" : "")
+        , after(lineAfterNumber(kind))
     {
     }
     // The next piece of at most 1 MiB; empty at the end.
@@ -310,9 +333,8 @@ public:
     {
         QByteArray piece;
         piece.reserve(1 << 20);
-        while (piece.size() < (1 << 20) - 80 && made + piece.size() < total)
-            piece += QByteArray::number(line++).rightJustified(10, '0') + QByteArray(68, 'x')
-                + "\r\n";
+        while (piece.size() < (1 << 20) - 100 && made + piece.size() < total)
+            piece += before + QByteArray::number(line++).rightJustified(10, '0') + after;
         piece.truncate(std::min<qint64>(piece.size(), total - made));
         made += piece.size();
         return piece;
@@ -320,23 +342,34 @@ public:
 
 private:
     qint64 total;
+    QByteArray before;
+    QByteArray after;
     qint64 made = 0;
     qint64 line = 0;
 };
 
-void writeNumberedLines(int descriptor, qint64 size)
+QByteArray numberedLines(qint64 size, LineKind kind)
 {
-    NumberedLines lines(size);
+    QByteArray text;
+    NumberedLines lines(size, kind);
+    for (QByteArray piece = lines.next(); !piece.isEmpty(); piece = lines.next())
+        text += piece;
+    return text;
+}
+
+void writeNumberedLines(int descriptor, qint64 size, LineKind kind = LineKind::Plain)
+{
+    NumberedLines lines(size, kind);
     for (QByteArray piece = lines.next(); !piece.isEmpty(); piece = lines.next())
         writeAll(descriptor, piece);
 }
 
-double bareReaderSeconds(qint64 size)
+double bareReaderSeconds(qint64 size, LineKind kind)
 {
     PtyPair pty;
     QElapsedTimer elapsed;
     elapsed.start();
-    std::thread writer([&] { writeNumberedLines(pty.deviceDescriptor(), size); });
+    std::thread writer([&] { writeNumberedLines(pty.deviceDescriptor(), size, kind); });
     qint64 read = 0;
     static char buffer[65536];
     while (read < size) {
@@ -368,7 +401,7 @@ double plainWriteSeconds(qint64 size)
 
 // Whether the receive section of the one record in DATA.TXT is the numbered
 // lines, byte for byte, read and made again a piece at a time.
-bool recordHoldsNumberedLines(qint64 size)
+bool recordHoldsNumberedLines(qint64 size, LineKind kind)
 {
     QFile log("DATA.TXT");
     if (!log.open(QIODevice::ReadOnly))
@@ -377,7 +410,7 @@ bool recordHoldsNumberedLines(qint64 size)
     const qint64 start = log.read(4096).indexOf(heading) + heading.size();
     if (log.size() - start - 4 != size || !log.seek(start))
         return false;
-    NumberedLines lines(size);
+    NumberedLines lines(size, kind);
     for (QByteArray piece = lines.next(); !piece.isEmpty(); piece = lines.next())
         if (log.read(piece.size()) != piece)
             return false;
@@ -395,11 +428,13 @@ double repaintMs(ReceiveView *box)
 
 // A gigabyte of lines as fast as the terminal takes them; then the view
 // scrolled to the middle, and the whole box saved.
-void gigabyte(Extras extras = Extras::None)
+void gigabyte(Extras extras = Extras::None, LineKind kind = LineKind::Plain)
 {
     const qint64 size = qint64(1) << 30;
-    const double bare = bareReaderSeconds(size);
-    Window terminal(extras);
+    const double bare = bareReaderSeconds(size, kind);
+    const Reading reading{kind == LineKind::Plain ? CodePage::Windows1250 : CodePage::Utf8,
+        kind == LineKind::Coloured};
+    Window terminal(extras, reading);
     auto *box = control<ReceiveView>(terminal.window, "Text5");
     terminal.window.show();
     QCoreApplication::processEvents();
@@ -407,16 +442,18 @@ void gigabyte(Extras extras = Extras::None)
     StallProbe probe;
     QElapsedTimer elapsed;
     elapsed.start();
-    std::thread writer([&] { writeNumberedLines(terminal.pty.deviceDescriptor(), size); });
+    std::thread writer([&] { writeNumberedLines(terminal.pty.deviceDescriptor(), size, kind); });
     while (terminal.line.handedOut < size && elapsed.elapsed() < 1'200'000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const double seconds = elapsed.nsecsElapsed() / 1e9;
     writer.join();
     probe.settle();
-    std::printf(
-        "| 1 GiB of 80-column lines%s | %.1f s, %.0f MiB/s | bare reader %.1f s | ratio %.1f | "
-        "longest stall %.0f ms | resident growth %.1f MiB (%.3f per byte) | overflow file "
-        "%.0f MiB |",
+    std::printf("| 1 GiB of %s lines%s | %.1f s, %.0f MiB/s | bare reader %.1f s | ratio %.1f | "
+                "longest stall %.0f ms | resident growth %.1f MiB (%.3f per byte) | overflow file "
+                "%.0f MiB |",
+        kind == LineKind::Plain       ? "80-column"
+            : kind == LineKind::Czech ? "Czech UTF-8"
+                                      : "coloured Czech UTF-8",
         extras == Extras::None ? "" : ", times shown and recorded", seconds,
         size / 1048576.0 / seconds, bare, seconds / bare, probe.longestGapMs,
         (residentBytes() - residentBefore) / 1048576.0,
@@ -457,7 +494,7 @@ void gigabyte(Extras extras = Extras::None)
     std::printf("| save of that box | %.2f s | plain write loop %.2f s | ratio %.1f | peak memory "
                 "rise %.1f MiB | longest stall %.0f ms | %s |\n",
         figures.seconds, plain, figures.seconds / plain, figures.peakRise / 1048576.0,
-        figures.longestStallMs, recordHoldsNumberedLines(size) ? "exact" : "DIFFERS");
+        figures.longestStallMs, recordHoldsNumberedLines(size, kind) ? "exact" : "DIFFERS");
     std::fflush(stdout);
 }
 
@@ -603,6 +640,12 @@ int main(int argc, char *argv[])
         ingest("LF only: one line", lines(4 << 20, "\n"));
     else if (workload == "random")
         ingest("random bytes", randomBytes(8 << 20));
+    else if (workload == "utf8")
+        ingest("Czech UTF-8 lines, read as UTF-8", numberedLines(8 << 20, LineKind::Czech),
+            Extras::None, {CodePage::Utf8, false});
+    else if (workload == "utf8-colours")
+        ingest("coloured Czech UTF-8 lines, with colours",
+            numberedLines(8 << 20, LineKind::Coloured), Extras::None, {CodePage::Utf8, true});
     else if (workload == "lines-extras")
         ingest("80-column lines, times shown and recorded", lines(8 << 20, "\r\n"),
             Extras::StampedAndRecorded);
@@ -616,6 +659,10 @@ int main(int argc, char *argv[])
         save(8 << 20);
     else if (workload == "gigabyte")
         gigabyte();
+    else if (workload == "gigabyte-utf8")
+        gigabyte(Extras::None, LineKind::Czech);
+    else if (workload == "gigabyte-colours")
+        gigabyte(Extras::None, LineKind::Coloured);
     else if (workload == "gigabyte-extras")
         gigabyte(Extras::StampedAndRecorded);
     else if (workload == "long-line")
@@ -626,8 +673,9 @@ int main(int argc, char *argv[])
     std::printf("| workload | size | terminal | bare reader | ratio | longest stall | longest tick "
                 "| memory per byte | box |\n|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
-    for (const char *each : {"lines", "lines-extras", "line-feeds", "random", "", "idle", "",
-             "send", "paced", "", "save", "", "gigabyte", "", "gigabyte-extras", "", "long-line"}) {
+    for (const char *each : {"lines", "utf8", "utf8-colours", "lines-extras", "line-feeds",
+             "random", "", "idle", "", "send", "paced", "", "save", "", "gigabyte", "",
+             "gigabyte-utf8", "", "gigabyte-colours", "", "gigabyte-extras", "", "long-line"}) {
         if (!*each) {
             std::printf("\n");
             std::fflush(stdout);

@@ -268,7 +268,7 @@ void CaretView::shownReplaced(qsizetype oldLength)
         return;
     const QString removed(std::min(oldLength, clearingToldAtMost), u' ');
     QAccessibleTextUpdateEvent replaced(
-        this, 0, removed, shownText(0, offsetShownAt(clearingToldAtMost)));
+        this, 0, removed, shownText(0, std::min(shownLength(), clearingToldAtMost)));
     QAccessible::updateAccessibility(&replaced);
 }
 

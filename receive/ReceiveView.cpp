@@ -155,7 +155,7 @@ QString ReceiveView::copiedText(qsizetype from, qsizetype to) const
 
 QString ReceiveView::shownText(qsizetype from, qsizetype to) const
 {
-    return shown.shown(from, to);
+    return shown.shown(shown.offsetAt(from), shown.offsetAt(to));
 }
 
 // Positions go to offsets and back; a line takes its line break.
