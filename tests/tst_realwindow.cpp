@@ -225,6 +225,7 @@ private slots:
     void shouldRecordFromTheStatusLinesMenu();
     void shouldSendHexAndFilesFromTheSendBoxsMenu();
     void shouldSendAFileDroppedOnTheSendBox();
+    void shouldReadAColouredUtf8LogChosenFromTheMenu();
     void shouldAnswerHelpAndVersionWithoutADisplay_data();
     void shouldAnswerHelpAndVersionWithoutADisplay();
 
@@ -232,6 +233,7 @@ private:
     void startTerminal(const QStringList &arguments = {});
     QStringList visibleWindows();
     void chooseFromMenu(int left, int top, int upPresses);
+    void chooseCodePage(int downPresses);
     void closeByTheCloseBox();
     void click(int left, int top);
     int modemLines() const;
@@ -317,6 +319,24 @@ void RealWindowTest::chooseFromMenu(int left, int top, int upPresses)
     QTest::qWait(300);
     for (int i = 0; i < upPresses; ++i)
         xdotool({"key", "Up"});
+    xdotool({"key", "Return"});
+    QTest::qWait(300);
+}
+
+// "Kódování" in the receive box's menu, six items from its end, and the
+// code page that many items down its submenu.
+void RealWindowTest::chooseCodePage(int downPresses)
+{
+    QCOMPARE(xdotool(QStringList{"mousemove", "--window", window} + at(2000, 5500)
+                 + QStringList{"click", "3"}),
+        QString());
+    QTest::qWait(300);
+    for (int i = 0; i < 6; ++i)
+        xdotool({"key", "Up"});
+    xdotool({"key", "Right"});
+    QTest::qWait(300);
+    for (int i = 0; i < downPresses; ++i)
+        xdotool({"key", "Down"});
     xdotool({"key", "Return"});
     QTest::qWait(300);
 }
@@ -772,6 +792,61 @@ void RealWindowTest::shouldSendAFileDroppedOnTheSendBox()
 
 // --help and --version answer without a window, so without a display too;
 // without one the program says in one Czech line that it needs it.
+// A board's log in UTF-8 with its levels in colour, read as the operator
+// chooses UTF-8 and colours from the receive box's menu: a screen reader
+// gets the text as shown and the green line is green; with both options
+// off again, every byte shows as before.
+void RealWindowTest::shouldReadAColouredUtf8LogChosenFromTheMenu()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    ModemLinesFile(directory.filePath("lines")).set(0);
+    startTerminal({pty.portPath() + ":115200"});
+    ScreenReader reader;
+    QVERIFY(reader.start(terminal.processId(), QStringLiteral("ČTENÍ TEXT")));
+    chooseFromMenu(2000, 5500, 5); // "Barvy terminálu (ANSI)"
+    chooseCodePage(1); // "UTF-8"
+
+    const QByteArray log = "\x1B[0;32mI (1234) wifi: p\xC5\x99ipojeno\x1B[0m\r\n"
+                           "\x1B[0;33mW (1300) wifi: slab\xC3\xBD sign\xC3\xA1l\x1B[0m\r\n"
+                           "\x1B[0;31mE (1400) \xC4\x8Didlo: chyba\x1B[0m\r\n";
+    pty.writeAsDevice(log.left(20)); // the sequences and a letter split between polls
+    QTest::qWait(250);
+    pty.writeAsDevice(log.mid(20));
+    QTRY_COMPARE_WITH_TIMEOUT(reader.text(),
+        QStringLiteral("I (1234) wifi: připojeno\nW (1300) wifi: slabý signál\n"
+                       "E (1400) čidlo: chyba\n"),
+        5000);
+    QTest::qWait(200); // painted
+
+    // The three lines of the receive box, inside its frame.
+    const QImage lines = QGuiApplication::primaryScreen()
+                             ->grabWindow(window.toULongLong(), 8 + 3, 320 + 3, 260, 60)
+                             .toImage();
+    QDir().mkpath(ARTIFACTS_DIR);
+    QVERIFY(lines.save(QStringLiteral(ARTIFACTS_DIR "/terminal-colours.png")));
+    // Ink of each line's colour, in that line's band.
+    const auto inkIn = [&](int top, auto isColour) {
+        int count = 0;
+        for (int y = top; y < std::min(top + 18, lines.height()); ++y)
+            for (int x = 0; x < lines.width(); ++x)
+                count += isColour(lines.pixelColor(x, y));
+        return count;
+    };
+    const auto green
+        = [](QColor c) { return c.green() > c.red() + 50 && c.green() > c.blue() + 50; };
+    const auto red = [](QColor c) { return c.red() > c.green() + 80 && c.red() > c.blue() + 80; };
+    const int lineHeight = lines.height() / 3;
+    QVERIFY2(inkIn(0, green) > 20, "no green in the first line");
+    QVERIFY2(inkIn(2 * lineHeight, red) > 20, "no red in the third line");
+    QCOMPARE(inkIn(0, red), 0);
+
+    chooseFromMenu(2000, 5500, 5); // colours off
+    chooseCodePage(0); // "Windows-1250"
+    QTRY_COMPARE_WITH_TIMEOUT(reader.text(), asShown(log), 5000);
+    closeByTheCloseBox();
+}
+
 void RealWindowTest::shouldAnswerHelpAndVersionWithoutADisplay_data()
 {
     QTest::addColumn<QStringList>("arguments");
