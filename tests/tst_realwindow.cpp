@@ -232,7 +232,7 @@ private slots:
 private:
     void startTerminal(const QStringList &arguments = {});
     QStringList visibleWindows();
-    void chooseFromMenu(int left, int top, int upPresses);
+    void chooseFromMenu(int left, int top, int upPresses, const QStringList &thenKeys = {});
     void chooseCodePage(int downPresses);
     void closeByTheCloseBox();
     void click(int left, int top);
@@ -310,8 +310,9 @@ QStringList RealWindowTest::visibleWindows()
 
 // The context menu of the control at that place, used from the keyboard:
 // Up from the top of a menu reaches its last item, twice the one before it,
-// and so on.
-void RealWindowTest::chooseFromMenu(int left, int top, int upPresses)
+// and so on; then the keys given (into a submenu, say), each given time to
+// open what it opens, and Return.
+void RealWindowTest::chooseFromMenu(int left, int top, int upPresses, const QStringList &thenKeys)
 {
     QCOMPARE(xdotool(QStringList{"mousemove", "--window", window} + at(left, top)
                  + QStringList{"click", "3"}),
@@ -319,6 +320,10 @@ void RealWindowTest::chooseFromMenu(int left, int top, int upPresses)
     QTest::qWait(300);
     for (int i = 0; i < upPresses; ++i)
         xdotool({"key", "Up"});
+    for (const QString &key : thenKeys) {
+        xdotool({"key", key});
+        QTest::qWait(150);
+    }
     xdotool({"key", "Return"});
     QTest::qWait(300);
 }
@@ -327,18 +332,7 @@ void RealWindowTest::chooseFromMenu(int left, int top, int upPresses)
 // code page that many items down its submenu.
 void RealWindowTest::chooseCodePage(int downPresses)
 {
-    QCOMPARE(xdotool(QStringList{"mousemove", "--window", window} + at(2000, 5500)
-                 + QStringList{"click", "3"}),
-        QString());
-    QTest::qWait(300);
-    for (int i = 0; i < 6; ++i)
-        xdotool({"key", "Up"});
-    xdotool({"key", "Right"});
-    QTest::qWait(300);
-    for (int i = 0; i < downPresses; ++i)
-        xdotool({"key", "Down"});
-    xdotool({"key", "Return"});
-    QTest::qWait(300);
+    chooseFromMenu(2000, 5500, 6, QStringList{"Right"} + QStringList(downPresses, "Down"));
 }
 
 // The window manager's close box, at the right end of the title bar.
