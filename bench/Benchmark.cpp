@@ -426,6 +426,44 @@ double repaintMs(ReceiveView *box)
     return elapsed.nsecsElapsed() / 1e6;
 }
 
+// The receive box's own cost of taking text, without the port: 64 MiB of
+// lines appended in pieces of 64 KiB, as polls hand them over; then how
+// long switching the full box to another reading takes.
+void append(LineKind kind)
+{
+    const Reading reading{kind == LineKind::Plain ? CodePage::Windows1250 : CodePage::Utf8,
+        kind == LineKind::Coloured};
+    const qsizetype size = 64 << 20;
+    const qsizetype piece = 64 << 10;
+    const QByteArray workload = numberedLines(size, kind);
+    ReceiveView box;
+    box.resize(600, 400);
+    box.show();
+    box.setReading(reading);
+    QCoreApplication::processEvents();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    double longestMs = 0;
+    for (qsizetype from = 0; from < workload.size(); from += piece) {
+        const qint64 before = elapsed.nsecsElapsed();
+        box.append(QByteArray::fromRawData(
+            workload.constData() + from, std::min(piece, workload.size() - from)));
+        longestMs = std::max(longestMs, (elapsed.nsecsElapsed() - before) / 1e6);
+    }
+    const double seconds = elapsed.nsecsElapsed() / 1e9;
+    QElapsedTimer switching;
+    switching.start();
+    box.setReading(reading.colours ? Reading{} : Reading{CodePage::Utf8, true});
+    std::printf("| append: %s | %.0f MiB | %.3f s, %.0f MiB/s | longest piece %.2f ms | "
+                "switching the reading of the full box %.0f ms |\n",
+        kind == LineKind::Plain       ? "80-column lines, Windows-1250"
+            : kind == LineKind::Czech ? "Czech UTF-8 lines, read as UTF-8"
+                                      : "coloured Czech UTF-8 lines, with colours",
+        size / 1048576.0, seconds, size / 1048576.0 / seconds, longestMs,
+        switching.nsecsElapsed() / 1e6);
+    std::fflush(stdout);
+}
+
 // A gigabyte of lines as fast as the terminal takes them; then the view
 // scrolled to the middle, and the whole box saved.
 void gigabyte(Extras extras = Extras::None, LineKind kind = LineKind::Plain)
@@ -646,6 +684,12 @@ int main(int argc, char *argv[])
     else if (workload == "utf8-colours")
         ingest("coloured Czech UTF-8 lines, with colours",
             numberedLines(8 << 20, LineKind::Coloured), Extras::None, {CodePage::Utf8, true});
+    else if (workload == "append")
+        append(LineKind::Plain);
+    else if (workload == "append-utf8")
+        append(LineKind::Czech);
+    else if (workload == "append-colours")
+        append(LineKind::Coloured);
     else if (workload == "lines-extras")
         ingest("80-column lines, times shown and recorded", lines(8 << 20, "\r\n"),
             Extras::StampedAndRecorded);
@@ -674,8 +718,9 @@ int main(int argc, char *argv[])
                 "| memory per byte | box |\n|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
     for (const char *each : {"lines", "utf8", "utf8-colours", "lines-extras", "line-feeds",
-             "random", "", "idle", "", "send", "paced", "", "save", "", "gigabyte", "",
-             "gigabyte-utf8", "", "gigabyte-colours", "", "gigabyte-extras", "", "long-line"}) {
+             "random", "", "append", "append-utf8", "append-colours", "", "idle", "", "send",
+             "paced", "", "save", "", "gigabyte", "", "gigabyte-utf8", "", "gigabyte-colours", "",
+             "gigabyte-extras", "", "long-line"}) {
         if (!*each) {
             std::printf("\n");
             std::fflush(stdout);

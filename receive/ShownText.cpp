@@ -18,43 +18,51 @@ bool isContinuation(unsigned char byte)
     return (byte & 0xC0) == 0x80;
 }
 
-// Applies the parameters of an SGR sequence ("1;38;5;208", "38:2::0:128:0")
-// to a style.
-void applyGraphicRendition(const QByteArray &parameters, CharacterStyle &style)
+// A parameter of an SGR sequence ("1;38;5;208", "38:2::0:128:0"): its
+// number (0 when empty), and whether a colon set it apart from the one
+// before, making it part of that one's group.
+struct Parameter {
+    int value = 0;
+    bool afterColon = false;
+};
+
+// A colour given after 38 or 48 as 5, n or as 2, r, g, b (with a colour
+// space before r when the parts are set apart by colons); how many of the
+// parameters it took goes to used.
+quint32 colourOf(const Parameter *parts, int count, bool colons, int &used)
 {
-    const QList<QByteArray> groups = parameters.split(';');
-    const auto number = [](const QByteArray &digits) { return digits.toInt(); };
-    // A colour given after 38 or 48 as 5, n or as 2, r, g, b (with a colour
-    // space before r when the parts are set apart by colons); how many
-    // parts it took goes to used.
-    const auto colourOf = [&](const QList<QByteArray> &parts, bool colons, qsizetype &used) {
-        used = parts.size();
-        if (!parts.isEmpty() && number(parts[0]) == 5 && parts.size() >= 2) {
-            used = 2;
-            return CharacterStyle::indexed | quint32(std::clamp(number(parts[1]), 0, 255));
-        }
-        if (!parts.isEmpty() && number(parts[0]) == 2 && parts.size() >= 4) {
-            const qsizetype red = colons && parts.size() >= 5 ? 2 : 1;
-            used = red + 3;
-            quint32 rgb = 0;
-            for (qsizetype i = red; i < red + 3; ++i)
-                rgb = rgb << 8 | quint32(std::clamp(number(parts[i]), 0, 255));
-            return CharacterStyle::direct | rgb;
-        }
-        return quint32(0);
-    };
-    for (qsizetype i = 0; i < groups.size(); ++i) {
-        const QList<QByteArray> parts = groups[i].split(':');
-        const int code = number(parts[0]);
+    if (count >= 2 && parts[0].value == 5) {
+        used = 2;
+        return CharacterStyle::indexed | quint32(std::clamp(parts[1].value, 0, 255));
+    }
+    if (count >= 4 && parts[0].value == 2) {
+        const int red = colons && count >= 5 ? 2 : 1;
+        used = red + 3;
+        quint32 rgb = 0;
+        for (int i = red; i < red + 3; ++i)
+            rgb = rgb << 8 | quint32(std::clamp(parts[i].value, 0, 255));
+        return CharacterStyle::direct | rgb;
+    }
+    used = std::min(count, 1);
+    return 0;
+}
+
+void applyGraphicRendition(const Parameter *parameters, int count, CharacterStyle &style)
+{
+    for (int i = 0; i < count;) {
+        int groupEnd = i + 1;
+        while (groupEnd < count && parameters[groupEnd].afterColon)
+            ++groupEnd;
+        const int code = parameters[i].value;
+        int next = groupEnd;
         if (code == 38 || code == 48) {
-            quint32 colour = 0;
-            qsizetype used = 0;
-            if (parts.size() > 1) {
-                colour = colourOf(parts.mid(1), true, used);
-            } else {
-                colour = colourOf(groups.mid(i + 1, 4), false, used);
-                i += used;
-            }
+            const bool colons = groupEnd - i > 1;
+            int used = 0;
+            const quint32 colour = colons
+                ? colourOf(parameters + i + 1, groupEnd - i - 1, true, used)
+                : colourOf(parameters + groupEnd, count - groupEnd, false, used);
+            if (!colons)
+                next = groupEnd + used;
             (code == 38 ? style.foreground : style.background) = colour;
         } else if (code == 0) {
             style = CharacterStyle();
@@ -63,7 +71,7 @@ void applyGraphicRendition(const QByteArray &parameters, CharacterStyle &style)
         } else if (code == 22) {
             style.bold = false;
         } else if (code == 4) {
-            style.underline = parts.size() < 2 || number(parts[1]) != 0;
+            style.underline = groupEnd - i < 2 || parameters[i + 1].value != 0;
         } else if (code == 24) {
             style.underline = false;
         } else if (code == 7) {
@@ -83,6 +91,7 @@ void applyGraphicRendition(const QByteArray &parameters, CharacterStyle &style)
         } else if (code >= 100 && code <= 107) {
             style.background = CharacterStyle::indexed | quint32(code - 100 + 8);
         }
+        i = next;
     }
 }
 
@@ -203,12 +212,8 @@ ShownUnit ShownText::sequenceAt(qsizetype offset, CharacterStyle &style) const
         const unsigned char final = text.at(at);
         if (final < 0x40 || final > 0x7E)
             return alone;
-        if (final == 'm' && intermediates == at) {
-            const QByteArray parameters = text.bytes(offset + 2, at);
-            if (!parameters.startsWith('<') && !parameters.startsWith('=')
-                && !parameters.startsWith('>') && !parameters.startsWith('?'))
-                applyGraphicRendition(parameters, style);
-        }
+        if (final == 'm' && intermediates == at)
+            applyGraphicRendition(offset + 2, at, style);
         return hidden(at + 1);
     }
     if (kind == ']' || kind == 'P' || kind == 'X' || kind == '^' || kind == '_') {
@@ -234,6 +239,25 @@ ShownUnit ShownText::sequenceAt(qsizetype offset, CharacterStyle &style) const
     if (at == end)
         return ranOut;
     return text.at(at) >= 0x30 && text.at(at) <= 0x7E ? hidden(at + 1) : alone;
+}
+
+// The parameters from..to of an SGR sequence, read into the style unless
+// they are of a private kind ('<', '=', '>' or '?') or not numbers.
+void ShownText::applyGraphicRendition(qsizetype from, qsizetype to, CharacterStyle &style) const
+{
+    std::array<Parameter, longestSequence> parameters;
+    int count = 1;
+    for (qsizetype at = from; at < to; ++at) {
+        const unsigned char byte = text.at(at);
+        if (byte >= '0' && byte <= '9')
+            parameters[count - 1].value
+                = std::min(parameters[count - 1].value * 10 + (byte - '0'), 1 << 20);
+        else if (byte == ';' || byte == ':')
+            parameters[count++] = {0, byte == ':'};
+        else
+            return;
+    }
+    ::applyGraphicRendition(parameters.data(), count, style);
 }
 
 qsizetype ShownText::positionOf(qsizetype offset) const

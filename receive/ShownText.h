@@ -136,9 +136,16 @@ private:
     // The last mark at or before offset (or position).
     const Mark &markBefore(qsizetype offset) const;
     const Mark &markAtPosition(qsizetype position) const;
+    // Reads units from offset (where one starts), with the style there,
+    // handing each to take(unit) until one starts at or past `to` or take
+    // returns false; returns where the next unit (or the one refused)
+    // starts.
+    template <typename Take>
+    qsizetype read(qsizetype offset, qsizetype to, CharacterStyle &style, Take take) const;
     ShownUnit unitAt(qsizetype offset, CharacterStyle &style) const;
     ShownUnit unitHolding(qsizetype offset) const;
     ShownUnit sequenceAt(qsizetype offset, CharacterStyle &style) const;
+    void applyGraphicRendition(qsizetype from, qsizetype to, CharacterStyle &style) const;
     ShownUnit utf8At(qsizetype offset, const CharacterStyle &style) const;
     static qsizetype widthOf(const ShownUnit &unit)
     {
@@ -163,44 +170,55 @@ private:
     std::array<char32_t, 256> characterAlone{};
 };
 
+// Most bytes are a unit of their own: those are taken straight from the
+// block, and the rest decoded (which may read the next block, so the block
+// is looked up again after each).
+template <typename Take>
+qsizetype ShownText::read(qsizetype offset, qsizetype to, CharacterStyle &style, Take take) const
+{
+    to = std::min(to, text.size());
+    while (offset < to) {
+        const auto [data, available] = text.pieceAt(offset);
+        const qsizetype pieceFrom = offset;
+        const qsizetype pieceTo = std::min(pieceFrom + available, to);
+        while (offset < pieceTo) {
+            const char32_t character = characterAlone[uchar(data[offset - pieceFrom])];
+            if (character == ShownUnit::none) {
+                const ShownUnit unit = unitAt(offset, style);
+                if (!take(unit))
+                    return offset;
+                offset = unit.to;
+                break;
+            }
+            if (!take(ShownUnit{offset, offset + 1, character, style}))
+                return offset;
+            ++offset;
+        }
+    }
+    return offset;
+}
+
 template <typename Take> void ShownText::forEachUnit(qsizetype from, qsizetype to, Take take) const
 {
-    const qsizetype size = text.size();
     const Mark &mark = markBefore(from);
     CharacterStyle style = mark.style;
-    for (qsizetype offset = isPlain() ? std::max<qsizetype>(from, 0) : mark.offset;
-         offset < std::min(to, size);) {
-        const ShownUnit unit = unitAt(offset, style);
-        if (unit.to > from && !take(unit))
-            return;
-        offset = unit.to;
-    }
+    read(isPlain() ? std::max<qsizetype>(from, 0) : mark.offset, to, style,
+        [&](const ShownUnit &unit) { return unit.to <= from || take(unit); });
 }
 
 template <typename Take> qsizetype ShownText::grow(Take take)
 {
     const qsizetype changedFrom = readTo;
-    bool held = false;
-    while (readTo < text.size() && !held) {
-        const auto [data, available] = text.pieceAt(readTo);
-        const qsizetype pieceFrom = readTo;
-        // Most bytes are a unit of their own: those are read straight from
-        // the block, the rest decoded.
-        while (readTo < pieceFrom + available) {
-            const unsigned char byte = uchar(data[readTo - pieceFrom]);
-            ShownUnit unit{readTo, readTo + 1, characterAlone[byte], readStyle};
-            if (unit.character == ShownUnit::none && (unit = unitAt(readTo, readStyle)).held) {
-                held = true;
-                break;
-            }
-            take(unit);
-            readPosition += widthOf(unit);
-            readTo = unit.to;
-            if (readTo >= nextMark && !isPlain()) {
-                marks.push_back({readTo, readPosition, readStyle});
-                nextMark = (readTo / bytesPerMark + 1) * bytesPerMark;
-            }
+    readTo = read(readTo, text.size(), readStyle, [&](const ShownUnit &unit) {
+        if (unit.held)
+            return false;
+        take(unit);
+        readPosition += widthOf(unit);
+        if (unit.to >= nextMark && !isPlain()) {
+            marks.push_back({unit.to, readPosition, readStyle});
+            nextMark = (unit.to / bytesPerMark + 1) * bytesPerMark;
         }
-    }
+        return true;
+    });
     return changedFrom;
 }

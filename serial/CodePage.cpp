@@ -136,11 +136,6 @@ CodePage named(const QString &name)
     return CodePage::Windows1250;
 }
 
-bool isSingleByte(CodePage page)
-{
-    return page != CodePage::Utf8;
-}
-
 QChar decodeByte(CodePage page, unsigned char byte)
 {
     if (byte < 0x80)

@@ -28,7 +28,10 @@ QString nameOf(CodePage page);
 // The page of that name; Windows-1250 for a name it does not know.
 CodePage named(const QString &name);
 
-bool isSingleByte(CodePage page);
+constexpr bool isSingleByte(CodePage page)
+{
+    return page != CodePage::Utf8;
+}
 // A byte's character in a single-byte page; in UTF-8, bytes below 0x80
 // only.
 QChar decodeByte(CodePage page, unsigned char byte);

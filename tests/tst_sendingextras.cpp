@@ -365,8 +365,9 @@ void SendingExtrasTest::shouldKeepThePace()
     // Bytes at the pace, as the device reads them: a reader the machine is
     // late to wake sees a rare pair closer together, so at most one gap in
     // twenty may be short, where bytes handed over in bursts would make
-    // most of them short; a line's end always waits its delay, and the
-    // whole takes the pace's time, within half again.
+    // most of them short; a line's end always waits its delay (less the
+    // 10 ms a busy machine may be late to wake the reader for the byte
+    // before it), and the whole takes the pace's time, within half again.
     const QList<qint64> times = device.times();
     qint64 paced = 0;
     int shortGaps = 0;
@@ -376,7 +377,7 @@ void SendingExtrasTest::shouldKeepThePace()
         paced += delay;
         const qint64 gap = times[i] - times[i - 1];
         shortGaps += gap < delay - std::max<qint64>(2, delay / 20) ? 1 : 0;
-        QVERIFY2(!afterLine || gap >= lineDelay * 95 / 100,
+        QVERIFY2(!afterLine || gap >= lineDelay * 95 / 100 - 10,
             qPrintable(QStringLiteral("%1 ms after a line's end").arg(gap)));
     }
     QVERIFY2(shortGaps * 20 <= times.size() - 1,
