@@ -427,8 +427,9 @@ double repaintMs(ReceiveView *box)
 }
 
 // The receive box's own cost of taking text, without the port: 64 MiB of
-// lines appended in pieces of 64 KiB, as polls hand them over; then how
-// long switching the full box to another reading takes.
+// lines appended in pieces of 64 KiB, as polls hand them over; then a search
+// for a word that is not there, and how long switching the full box to
+// another reading takes.
 void append(LineKind kind)
 {
     const Reading reading{kind == LineKind::Plain ? CodePage::Windows1250 : CodePage::Utf8,
@@ -451,15 +452,24 @@ void append(LineKind kind)
         longestMs = std::max(longestMs, (elapsed.nsecsElapsed() - before) / 1e6);
     }
     const double seconds = elapsed.nsecsElapsed() / 1e9;
+    auto *find = box.findChild<FindField *>();
+    find->setText(QStringLiteral("nikde"));
+    QElapsedTimer finding;
+    finding.start();
+    find->find(true);
+    while (find->searching())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double findSeconds = finding.nsecsElapsed() / 1e9;
     QElapsedTimer switching;
     switching.start();
     box.setReading(reading.colours ? Reading{} : Reading{CodePage::Utf8, true});
     std::printf("| append: %s | %.0f MiB | %.3f s, %.0f MiB/s | longest piece %.2f ms | "
-                "switching the reading of the full box %.0f ms |\n",
+                "find a word not there %.2f s | switching the reading of the full box %.0f ms "
+                "|\n",
         kind == LineKind::Plain       ? "80-column lines, Windows-1250"
             : kind == LineKind::Czech ? "Czech UTF-8 lines, read as UTF-8"
                                       : "coloured Czech UTF-8 lines, with colours",
-        size / 1048576.0, seconds, size / 1048576.0 / seconds, longestMs,
+        size / 1048576.0, seconds, size / 1048576.0 / seconds, longestMs, findSeconds,
         switching.nsecsElapsed() / 1e6);
     std::fflush(stdout);
 }

@@ -237,6 +237,10 @@ void HexView::showEvent(QShowEvent *event)
 
 void HexView::setCodePage(CodePage page)
 {
+    if (page == codePage)
+        return;
     codePage = page;
+    bytesAsText.setReading({page, false});
     viewport()->update();
+    shownReplaced(shownLength());
 }

@@ -46,14 +46,13 @@ void ReceiveView::measure(const ShownUnit &unit)
     if (unit.character == uchar(ReceivedText::lineBreak)) {
         widestLine = std::max(widestLine, lastLineWidth);
         lastLineWidth = 0;
-        lastLineStart = unit.to;
+        nextWidthMark = unit.to + bytesPerWidthMark;
         return;
     }
-    const qsizetype lastMark = widthMarks.empty() || widthMarks.back().offset < lastLineStart
-        ? lastLineStart
-        : widthMarks.back().offset;
-    if (unit.from - lastMark >= bytesPerWidthMark)
+    if (unit.from >= nextWidthMark) {
         widthMarks.push_back({unit.from, lastLineWidth});
+        nextWidthMark = unit.from + bytesPerWidthMark;
+    }
     lastLineWidth = advanced(lastLineWidth, unit);
 }
 
@@ -61,7 +60,7 @@ void ReceiveView::measure(const ShownUnit &unit)
 void ReceiveView::measureAll()
 {
     lastLineWidth = 0;
-    lastLineStart = 0;
+    nextWidthMark = bytesPerWidthMark;
     widestLine = 0;
     widthMarks.clear();
     shown.setReading(shown.reading());
@@ -129,7 +128,7 @@ void ReceiveView::clear()
     stored.clear();
     shown.clear();
     lastLineWidth = 0;
-    lastLineStart = 0;
+    nextWidthMark = bytesPerWidthMark;
     widestLine = 0;
     widthMarks.clear();
     updateScrollBars();

@@ -141,7 +141,6 @@ private:
     ReceivedText stored;
     ShownText shown{stored};
     Width lastLineWidth = 0;
-    qsizetype lastLineStart = 0;
     Width widestLine = 0;
     // Where a line reaches each multiple of bytesPerWidthMark from its start.
     struct WidthMark {
@@ -150,6 +149,7 @@ private:
     };
     static constexpr qsizetype bytesPerWidthMark = 4096;
     std::vector<WidthMark> widthMarks;
+    qsizetype nextWidthMark = bytesPerWidthMark; // where the last line's next one is due
     qint64 sidewaysPixels = 0;
     qint64 sidewaysScale = 1; // pixels per step of the scroll bar
     bool settingSideways = false;

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int sliceMs = 20;
 constexpr qsizetype placesPerTurn = 64 * 1024; // between readings of the clock
+constexpr qsizetype decodedPerTurn = 1024 * 1024;
 
 } // namespace
 
@@ -31,7 +32,7 @@ void TextSearch::start(const QString &sought, qsizetype from, bool forwards)
 {
     slices.stop();
     byBytes = shown.isPlain();
-    soughtText = sought;
+    foldedSought = sought.toCaseFolded();
     if (byBytes) {
         // A letter and its capital are the same letter: each byte stands
         // for its lower-case letter in the code page, where it has one.
@@ -70,12 +71,15 @@ bool TextSearch::matchesAt(qsizetype offset) const
 void TextSearch::searchSlice()
 {
     const qsizetype places = byBytes ? text.size() - pattern.size() + 1 : text.size();
+    // Decoding starts from a mark before each piece: larger pieces cost less
+    // of it.
+    const qsizetype perTurn = byBytes ? placesPerTurn : decodedPerTurn;
     QElapsedTimer slice;
     slice.start();
     while (looked < places && slice.elapsed() < sliceMs) {
         next = (next % places + places) % places;
-        const qsizetype count = std::min<qsizetype>(
-            {placesPerTurn, places - looked, forward ? places - next : next + 1});
+        const qsizetype count
+            = std::min<qsizetype>({perTurn, places - looked, forward ? places - next : next + 1});
         std::pair<qsizetype, qsizetype> match{-1, -1};
         if (!byBytes)
             match = findDecoded(next, count);
@@ -123,33 +127,38 @@ qsizetype TextSearch::findBackward(qsizetype from, qsizetype count) const
 // The first (or going back, the last) match whose first character's unit
 // starts among the count bytes from (or up to) `from`, in the characters as
 // copying gives them, hidden units passed over: as bytes from..to, or -1.
+// Both sides are compared case-folded.
 std::pair<qsizetype, qsizetype> TextSearch::findDecoded(qsizetype from, qsizetype count) const
 {
     const qsizetype first = forward ? from : from - count + 1;
     const qsizetype last = forward ? from + count : from + 1; // starts before this
-    QString characters;
-    std::vector<ShownUnit> units; // the unit of each character
+    piece.resize(0);
+    starts.resize(0);
     qsizetype afterLast = 0; // characters read past last, for a match that starts before it
     shown.forEachUnit(first, text.size(), [&](const ShownUnit &unit) {
         if (unit.from < first || unit.character == ShownUnit::none)
             return true;
-        if (unit.from >= last && ++afterLast >= soughtText.size())
+        if (unit.from >= last && ++afterLast >= foldedSought.size())
             return false;
         if (unit.character == uchar(ReceivedText::lineBreak)) {
-            characters += u'\n';
+            piece += u'\n';
         } else if (unit.character > 0xFFFF) {
-            characters += QChar(QChar::highSurrogate(unit.character));
-            characters += QChar(QChar::lowSurrogate(unit.character));
-            units.push_back(unit);
+            const char32_t character = QChar::toCaseFolded(unit.character);
+            piece += QChar(QChar::highSurrogate(character));
+            piece += QChar(QChar::lowSurrogate(character));
+            starts.push_back(unit.from);
+        } else if (unit.character < 0x80) {
+            piece += QChar(char16_t(unit.character >= 'A' && unit.character <= 'Z'
+                    ? unit.character + ('a' - 'A')
+                    : unit.character));
         } else {
-            characters += QChar(char16_t(unit.character));
+            piece += QChar(char16_t(unit.character)).toCaseFolded();
         }
-        units.push_back(unit);
+        starts.push_back(unit.from);
         return true;
     });
-    const qsizetype at = forward ? characters.indexOf(soughtText, 0, Qt::CaseInsensitive)
-                                 : characters.lastIndexOf(soughtText, -1, Qt::CaseInsensitive);
-    if (at < 0 || units[at].from >= last)
+    const qsizetype at = forward ? piece.indexOf(foldedSought) : piece.lastIndexOf(foldedSought);
+    if (at < 0 || starts[at] >= last)
         return {-1, -1};
-    return {units[at].from, units[at + soughtText.size() - 1].to};
+    return {starts[at], shown.nextCharacter(starts[at + foldedSought.size() - 1])};
 }

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <array>
+#include <vector>
 
 class ReceivedText;
 class ShownText;
@@ -50,7 +51,9 @@ private:
     bool byBytes = true;
     std::array<unsigned char, 256> folded{}; // each byte as its lower-case letter
     QByteArray pattern; // folded
-    QString soughtText;
+    QString foldedSought;
+    mutable QString piece; // a piece of the text decoded and case-folded
+    mutable std::vector<qsizetype> starts; // where the unit of each of its characters starts
     std::array<bool, 256> startsMatch{}; // the bytes that fold to the pattern's first
     bool forward = true;
     qsizetype next = 0; // where the search looks next
