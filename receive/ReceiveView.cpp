@@ -63,7 +63,7 @@ void ReceiveView::measureAll()
     nextWidthMark = bytesPerWidthMark;
     widestLine = 0;
     widthMarks.clear();
-    shown.setReading(shown.reading());
+    shown.clear();
     shown.grow([this](const ShownUnit &unit) { measure(unit); });
     widestLine = std::max(widestLine, lastLineWidth);
     updateScrollBars();
@@ -92,8 +92,8 @@ void ReceiveView::setReading(Reading reading)
 QColor ReceiveView::colourOf(quint32 colour) const
 {
     static constexpr QRgb onLight[16]
-        = {0x000000, 0xB21818, 0x18790F, 0x8A6A00, 0x1E4FC8, 0x9B239B, 0x0F7480, 0x5E5E5E, 0x555555,
-            0xD42020, 0x1E8C1E, 0x7A6500, 0x3B6FE0, 0xB030B0, 0x137F8C, 0x3A3A3A};
+        = {0x000000, 0xB21818, 0x18790F, 0x7A5E00, 0x1E4FC8, 0x9B239B, 0x0F7480, 0x5E5E5E, 0x555555,
+            0xD42020, 0x187A18, 0x7A6500, 0x3465D4, 0xB030B0, 0x10727E, 0x3A3A3A};
     static constexpr QRgb onDark[16]
         = {0x8A8A8A, 0xF05050, 0x4CC94C, 0xE0C040, 0x70A0FF, 0xE070E0, 0x40D0D0, 0xD0D0D0, 0xA0A0A0,
             0xFF7878, 0x78F078, 0xFFFF70, 0x98B8FF, 0xFF90FF, 0x78FFFF, 0xFFFFFF};

@@ -24,7 +24,8 @@
 // so every line starts a unit. Every 16 KiB, a mark keeps where a unit
 // starts, how many characters (UTF-16 code units) show before it and the
 // style there; so a question about any place decodes at most that much,
-// and the marks cost 24 bytes for each 16 KiB received.
+// and the marks cost 32 bytes for each 16 KiB received (none where every
+// byte is a character, as without colours in a single-byte code page).
 #pragma once
 
 #include "ReceivedText.h"
@@ -85,6 +86,8 @@ public:
     // to take(unit), from where the text was held before; returns the
     // offset of the first unit that shows differently than before.
     template <typename Take> qsizetype grow(Take take);
+    // Forgets what was read, as when the text was cleared, or to read it all
+    // again.
     void clear();
 
     // Hands take(unit) the units from the one that holds `from` up to the

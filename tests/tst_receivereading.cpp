@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+
 namespace {
 
 const QByteArray espLog = "\x1B[0;32mI (1234) wifi: p\xC5\x99ipojeno\x1B[0m\r\n";
@@ -61,6 +63,8 @@ private slots:
     void shouldSendAndSaveInTheChosenCodePage();
     void shouldShowColoursAndEveryByteWithoutThem();
     void shouldGiveScreenReadersTheTextAsShown();
+    void shouldKeepTheSixteenColoursReadable_data();
+    void shouldKeepTheSixteenColoursReadable();
 };
 
 void ReceiveReadingTest::shouldReadTheBoxInTheChosenCodePage_data()
@@ -151,7 +155,8 @@ void ReceiveReadingTest::shouldSendAndSaveInTheChosenCodePage()
         "\xC8"
         "AS Z\xC1PISU :14:03:59\r\nZ\xC1PIS TEXT :\r\n"
             + bytes
-            + "\r\n\xC8TEN\xCD TEXT :\r\n\x1B[0;32mI (1234) wifi: p\xC5\x99ipojeno\x1B[0m\r\n\r\n\r\n");
+            + "\r\n\xC8TEN\xCD TEXT :\r\n\x1B[0;32mI (1234) wifi: "
+              "p\xC5\x99ipojeno\x1B[0m\r\n\r\n\r\n");
 }
 
 // The green of the log's level shows on the palette's base, and switching
@@ -214,10 +219,44 @@ void ReceiveReadingTest::shouldGiveScreenReadersTheTextAsShown()
     box->copy();
     QCOMPARE(box->selectedText(), QStringLiteral("připojeno"));
     // A hidden sequence goes with the character after it.
-    QCOMPARE(box->received().bytes(box->anchor(), box->caret()),
-        QByteArray("p\xC5\x99ipojeno\x1B[0m"));
+    QCOMPARE(
+        box->received().bytes(box->anchor(), box->caret()), QByteArray("p\xC5\x99ipojeno\x1B[0m"));
     text->setCursorPosition(shown.size() - 1);
     QCOMPARE(box->received().bytes(box->caret(), box->received().size()), QByteArray("!\x1B[0m"));
+}
+
+void ReceiveReadingTest::shouldKeepTheSixteenColoursReadable_data()
+{
+    QTest::addColumn<QColor>("base");
+    QTest::newRow("light") << QColor(Qt::white);
+    QTest::newRow("light grey") << QColor(0xF0, 0xF0, 0xF0);
+    QTest::newRow("dark") << QColor(0x1E, 0x1E, 0x1E);
+    QTest::newRow("black") << QColor(Qt::black);
+}
+
+// Each of a terminal's 16 colours stands out from the palette's base as
+// ordinary text must (a contrast of 4.5 to 1).
+void ReceiveReadingTest::shouldKeepTheSixteenColoursReadable()
+{
+    QFETCH(QColor, base);
+    ReceiveView box;
+    QPalette palette = box.palette();
+    palette.setColor(QPalette::Base, base);
+    box.setPalette(palette);
+    const auto luminance = [](const QColor &colour) {
+        const auto linear = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF())
+            + 0.0722 * linear(colour.blueF());
+    };
+    for (quint32 index = 0; index < 16; ++index) {
+        const double a = luminance(box.colourOf(CharacterStyle::indexed | index));
+        const double b = luminance(base);
+        const double contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+        QVERIFY2(contrast >= 4.5,
+            qPrintable(QStringLiteral("colour %1: contrast %2").arg(index).arg(contrast)));
+    }
 }
 
 QTEST_MAIN(ReceiveReadingTest)
