@@ -534,6 +534,13 @@ void gigabyte(Extras extras = Extras::None, LineKind kind = LineKind::Plain)
         findProbe.longestGapMs);
     std::fflush(stdout);
 
+    QElapsedTimer switching;
+    switching.start();
+    box->setReading(kind == LineKind::Plain ? Reading{CodePage::Utf8, true} : Reading{});
+    std::printf("| read that box another way | %.1f s |\n", switching.nsecsElapsed() / 1e9);
+    box->setReading(reading);
+    std::fflush(stdout);
+
     terminal.line.CLOSECOM(); // nothing more arrives while saving
     control<QPlainTextEdit>(terminal.window, "Text4")->clear();
     QFile::remove("DATA.TXT");

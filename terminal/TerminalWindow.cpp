@@ -323,13 +323,16 @@ void Terminal::setUpReceiveBox()
 }
 
 // The code page and colours chosen in the receive box's menu; the send box
-// is encoded in the same code page.
+// is encoded in the same code page. The whole box is read again, which
+// takes a while for hundreds of megabytes: the cursor says so meanwhile.
 void Terminal::readReceivedBytes()
 {
     const CodePage page
         = CodePages::named(rememberedSettings().value(QStringLiteral("codePage")).toString());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     Text5->setReading({page, colours->isChecked()});
     hexView->setCodePage(page);
+    QApplication::restoreOverrideCursor();
 }
 
 // A control is of the kind the member the table gives it holds; a table
