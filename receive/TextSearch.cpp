@@ -15,7 +15,7 @@ namespace {
 
 constexpr int sliceMs = 20;
 constexpr qsizetype placesPerTurn = 64 * 1024; // between readings of the clock
-constexpr qsizetype decodedPerTurn = 1024 * 1024;
+constexpr qsizetype decodedPerTurn = 128 * 1024;
 
 } // namespace
 
