@@ -427,7 +427,8 @@ double repaintMs(ReceiveView *box)
 }
 
 // The receive box's own cost of taking text, without the port: 64 MiB of
-// lines appended in pieces of 64 KiB, as polls hand them over; then a search
+// lines appended in pieces of 64 KiB, as polls hand them over (the best of
+// five rounds); then a search
 // for a word that is not there, and how long switching the full box to
 // another reading takes.
 void append(LineKind kind)
@@ -442,16 +443,25 @@ void append(LineKind kind)
     box.show();
     box.setReading(reading);
     QCoreApplication::processEvents();
-    QElapsedTimer elapsed;
-    elapsed.start();
+    // The best of five rounds, as other work on the machine only adds.
+    double seconds = 1e9;
     double longestMs = 0;
-    for (qsizetype from = 0; from < workload.size(); from += piece) {
-        const qint64 before = elapsed.nsecsElapsed();
-        box.append(QByteArray::fromRawData(
-            workload.constData() + from, std::min(piece, workload.size() - from)));
-        longestMs = std::max(longestMs, (elapsed.nsecsElapsed() - before) / 1e6);
+    for (int round = 0; round < 5; ++round) {
+        box.clear();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        double roundLongestMs = 0;
+        for (qsizetype from = 0; from < workload.size(); from += piece) {
+            const qint64 before = elapsed.nsecsElapsed();
+            box.append(QByteArray::fromRawData(
+                workload.constData() + from, std::min(piece, workload.size() - from)));
+            roundLongestMs = std::max(roundLongestMs, (elapsed.nsecsElapsed() - before) / 1e6);
+        }
+        if (elapsed.nsecsElapsed() / 1e9 < seconds) {
+            seconds = elapsed.nsecsElapsed() / 1e9;
+            longestMs = roundLongestMs;
+        }
     }
-    const double seconds = elapsed.nsecsElapsed() / 1e9;
     auto *find = box.findChild<FindField *>();
     find->setText(QStringLiteral("nikde"));
     QElapsedTimer finding;

@@ -28,7 +28,9 @@ void ReceiveView::append(const QByteArray &bytes, qint64 arrivedAt)
         return;
     const bool following = showsEnd();
     stored.append(bytes, arrivedAt);
-    shown.grow([this](const ShownUnit &unit) { measure(unit); });
+    shown.grow([this](const unsigned char *data, qsizetype from,
+                   qsizetype count) { measureRun(data, from, count); },
+        [this](const ShownUnit &unit) { measure(unit); });
     widestLine = std::max(widestLine, lastLineWidth);
     tellOverflowFailure();
     updateScrollBars();
@@ -56,6 +58,28 @@ void ReceiveView::measure(const ShownUnit &unit)
     lastLineWidth = advanced(lastLineWidth, unit);
 }
 
+// The widths of bytes that are each a character, as measure() takes them,
+// with their widths looked up by byte.
+void ReceiveView::measureRun(const unsigned char *data, qsizetype from, qsizetype count)
+{
+    Width width = lastLineWidth;
+    for (qsizetype i = 0; i < count; ++i) {
+        const unsigned char byte = data[i];
+        if (byte == uchar(ReceivedText::lineBreak)) {
+            widestLine = std::max(widestLine, width);
+            width = 0;
+            nextWidthMark = from + i + 1 + bytesPerWidthMark;
+            continue;
+        }
+        if (from + i >= nextWidthMark) {
+            widthMarks.push_back({from + i, width});
+            nextWidthMark = from + i + bytesPerWidthMark;
+        }
+        width = byte == '\t' ? (width / tabStop + 1) * tabStop : width + byteAdvance[byte];
+    }
+    lastLineWidth = width;
+}
+
 // Measures the whole text again, as with another font or another reading.
 void ReceiveView::measureAll()
 {
@@ -64,7 +88,13 @@ void ReceiveView::measureAll()
     widestLine = 0;
     widthMarks.clear();
     shown.clear();
-    shown.grow([this](const ShownUnit &unit) { measure(unit); });
+    for (int byte = 0; byte < 256; ++byte) {
+        const char32_t character = shown.characterOf(uchar(byte));
+        byteAdvance[byte] = character == ShownUnit::none ? 0 : advanced(0, {0, 1, character, {}});
+    }
+    shown.grow([this](const unsigned char *data, qsizetype from,
+                   qsizetype count) { measureRun(data, from, count); },
+        [this](const ShownUnit &unit) { measure(unit); });
     widestLine = std::max(widestLine, lastLineWidth);
     updateScrollBars();
 }

@@ -24,6 +24,8 @@
 
 #include <QByteArray>
 
+#include <array>
+
 #include <utility>
 #include <vector>
 
@@ -126,6 +128,7 @@ private:
     std::pair<qsizetype, Width> markedBefore(qsizetype offset, qsizetype lineFrom) const;
     std::pair<qsizetype, Width> markedLeftOf(qsizetype line, Width x) const;
     void measure(const ShownUnit &unit);
+    void measureRun(const unsigned char *data, qsizetype from, qsizetype count);
     void measureAll();
     qint64 left() const { return sidewaysPixels; } // how far the view is scrolled sideways
     void scrollSideways(qint64 pixels);
@@ -157,6 +160,7 @@ private:
     // The width each character of the basic plane shows in, measured when
     // first met; -1 until then.
     mutable std::vector<Width> advances;
+    std::array<Width, 256> byteAdvance{}; // of the bytes that are each a character
     QFont unshapedFont;
     int lineHeight = 1;
     int ascent = 0;

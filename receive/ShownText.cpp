@@ -22,8 +22,8 @@ bool isContinuation(unsigned char byte)
 // number (0 when empty), and whether a colon set it apart from the one
 // before, making it part of that one's group.
 struct Parameter {
-    int value = 0;
-    bool afterColon = false;
+    int value;
+    bool afterColon;
 };
 
 // A colour given after 38 or 48 as 5, n or as 2, r, g, b (with a colour
@@ -143,12 +143,10 @@ ShownUnit ShownText::unitAt(qsizetype offset, CharacterStyle &style) const
     return byte == escape ? sequenceAt(offset, style) : utf8At(offset, style);
 }
 
-ShownUnit ShownText::utf8At(qsizetype offset, const CharacterStyle &style) const
+int ShownText::utf8Sequence(const unsigned char *bytes, qsizetype count, char32_t &character)
 {
-    const unsigned char lead = text.at(offset);
-    const ShownUnit invalid{offset, offset + 1, char32_t(QChar::ReplacementCharacter), style};
+    const unsigned char lead = bytes[0];
     int length = 0;
-    char32_t character = 0;
     char32_t least = 0;
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
@@ -163,101 +161,127 @@ ShownUnit ShownText::utf8At(qsizetype offset, const CharacterStyle &style) const
         character = lead & 0x07;
         least = 0x10000;
     } else {
-        return invalid; // a stray continuation, or a lead of no character
+        return -1; // a stray continuation, or a lead of no character
     }
     for (int i = 1; i < length; ++i) {
-        if (offset + i >= text.size())
-            return {offset, text.size(), ShownUnit::none, style, true};
-        const unsigned char next = text.at(offset + i);
-        if (!isContinuation(next))
-            return invalid;
-        character = character << 6 | (next & 0x3F);
+        if (i >= count)
+            return 0;
+        if (!isContinuation(bytes[i]))
+            return -1;
+        character = character << 6 | (bytes[i] & 0x3F);
         // Overlong forms, surrogates and what lies past U+10FFFF show as
         // soon as their second byte tells.
         if (i == 1) {
             const char32_t atLeast = character << 6 * (length - 2);
             const char32_t atMost = atLeast | ((1u << 6 * (length - 2)) - 1);
             if (atMost < least || atLeast > 0x10FFFF || (atLeast >= 0xD800 && atMost <= 0xDFFF))
-                return invalid;
+                return -1;
         }
     }
-    return {offset, offset + length, character, style};
+    return length;
 }
 
-// ESC and what follows it: a control sequence that shows nothing, held while
-// it may still complete, or an ESC alone.
+// A character split between blocks: its bytes gathered first.
+ShownUnit ShownText::utf8At(qsizetype offset, const CharacterStyle &style) const
+{
+    unsigned char bytes[4];
+    const qsizetype count = std::min<qsizetype>(4, text.size() - offset);
+    for (qsizetype i = 0; i < count; ++i)
+        bytes[i] = text.at(offset + i);
+    char32_t character = 0;
+    const int length = utf8Sequence(bytes, count, character);
+    if (length > 0)
+        return {offset, offset + length, character, style};
+    if (length == 0) // cut short by the end of what came so far
+        return {offset, text.size(), ShownUnit::none, style, true};
+    return {offset, offset + 1, char32_t(QChar::ReplacementCharacter), style};
+}
+
+// ESC and what follows it, gathered when it crosses blocks: a control
+// sequence that shows nothing, held while it may still complete, or an ESC
+// alone.
 ShownUnit ShownText::sequenceAt(qsizetype offset, CharacterStyle &style) const
 {
-    const ShownUnit alone{offset, offset + 1, escape, style};
-    const qsizetype end = std::min(text.size(), offset + longestSequence);
-    const auto hidden = [&](qsizetype to) { return ShownUnit{offset, to, ShownUnit::none, style}; };
-    // Bytes that end before the sequence does are held while it may still
-    // complete within longestSequence.
-    const ShownUnit ranOut = text.size() < offset + longestSequence
-        ? ShownUnit{offset, text.size(), ShownUnit::none, style, true}
-        : alone;
-    if (offset + 1 >= end)
+    unsigned char bytes[longestSequence];
+    const qsizetype count = std::min(longestSequence, text.size() - offset);
+    for (qsizetype i = 0; i < count; ++i)
+        bytes[i] = text.at(offset + i);
+    const int length = controlSequence(bytes, count, style);
+    if (length > 0)
+        return {offset, offset + length, ShownUnit::none, style};
+    if (length == 0)
+        return {offset, text.size(), ShownUnit::none, style, true};
+    return {offset, offset + 1, escape, style};
+}
+
+int ShownText::controlSequence(const unsigned char *bytes, qsizetype count, CharacterStyle &style)
+{
+    const qsizetype end = std::min(count, longestSequence);
+    // Bytes that end before the sequence does may yet complete it, unless
+    // it is as long as a sequence may be.
+    const int ranOut = end < longestSequence ? 0 : -1;
+    if (end < 2)
         return ranOut;
-    const unsigned char kind = text.at(offset + 1);
+    const unsigned char kind = bytes[1];
     if (kind == '[') {
         // Parameters, then intermediates, then the final byte.
-        qsizetype at = offset + 2;
-        while (at < end && text.at(at) >= 0x30 && text.at(at) <= 0x3F)
+        qsizetype at = 2;
+        while (at < end && bytes[at] >= 0x30 && bytes[at] <= 0x3F)
             ++at;
         const qsizetype intermediates = at;
-        while (at < end && text.at(at) >= 0x20 && text.at(at) <= 0x2F)
+        while (at < end && bytes[at] >= 0x20 && bytes[at] <= 0x2F)
             ++at;
         if (at == end)
             return ranOut;
-        const unsigned char final = text.at(at);
-        if (final < 0x40 || final > 0x7E)
-            return alone;
-        if (final == 'm' && intermediates == at)
-            applyGraphicRendition(offset + 2, at, style);
-        return hidden(at + 1);
+        if (bytes[at] < 0x40 || bytes[at] > 0x7E)
+            return -1;
+        if (bytes[at] == 'm' && intermediates == at)
+            applyGraphicRendition(bytes + 2, at - 2, style);
+        return int(at + 1);
     }
     if (kind == ']' || kind == 'P' || kind == 'X' || kind == '^' || kind == '_') {
         // A string, ended by BEL or ESC '\'.
-        for (qsizetype at = offset + 2; at < end; ++at) {
-            const unsigned char byte = text.at(at);
-            if (byte == bell)
-                return hidden(at + 1);
-            if (byte == escape) {
+        for (qsizetype at = 2; at < end; ++at) {
+            if (bytes[at] == bell)
+                return int(at + 1);
+            if (bytes[at] == escape) {
                 if (at + 1 == end)
-                    break;
-                return text.at(at + 1) == '\\' ? hidden(at + 2) : alone;
+                    return ranOut;
+                return bytes[at + 1] == '\\' ? int(at + 2) : -1;
             }
-            if (byte < 0x20 || byte == 0x7F)
-                return alone;
+            if (bytes[at] < 0x20 || bytes[at] == 0x7F)
+                return -1;
         }
         return ranOut;
     }
     // ESC, intermediates, and a final byte.
-    qsizetype at = offset + 1;
-    while (at < end && text.at(at) >= 0x20 && text.at(at) <= 0x2F)
+    qsizetype at = 1;
+    while (at < end && bytes[at] >= 0x20 && bytes[at] <= 0x2F)
         ++at;
     if (at == end)
         return ranOut;
-    return text.at(at) >= 0x30 && text.at(at) <= 0x7E ? hidden(at + 1) : alone;
+    return bytes[at] >= 0x30 && bytes[at] <= 0x7E ? int(at + 1) : -1;
 }
 
-// The parameters from..to of an SGR sequence, read into the style unless
-// they are of a private kind ('<', '=', '>' or '?') or not numbers.
-void ShownText::applyGraphicRendition(qsizetype from, qsizetype to, CharacterStyle &style) const
+// The parameters of an SGR sequence, read into the style unless they are
+// of a private kind ('<', '=', '>' or '?') or not numbers.
+void ShownText::applyGraphicRendition(
+    const unsigned char *bytes, qsizetype count, CharacterStyle &style)
 {
-    std::array<Parameter, longestSequence> parameters;
-    int count = 1;
-    for (qsizetype at = from; at < to; ++at) {
-        const unsigned char byte = text.at(at);
+    Parameter parameters[longestSequence];
+    parameters[0] = {0, false};
+    int found = 1;
+    for (qsizetype at = 0; at < count; ++at) {
+        const unsigned char byte = bytes[at];
         if (byte >= '0' && byte <= '9')
-            parameters[count - 1].value
-                = std::min(parameters[count - 1].value * 10 + (byte - '0'), 1 << 20);
+            parameters[found - 1].value
+                = std::min(parameters[found - 1].value * 10 + (byte - '0'), 1 << 20);
         else if (byte == ';' || byte == ':')
-            parameters[count++] = {0, byte == ':'};
+            parameters[found++] = {0, byte == ':'};
         else
             return;
     }
-    ::applyGraphicRendition(parameters.data(), count, style);
+    ::applyGraphicRendition(parameters, found, style);
 }
 
 qsizetype ShownText::positionOf(qsizetype offset) const

@@ -84,8 +84,18 @@ public:
 
     // Reads what was appended since, handing each unit that is complete now
     // to take(unit), from where the text was held before; returns the
-    // offset of the first unit that shows differently than before.
+    // offset of the first unit that shows differently than before. With two
+    // takers, runs of bytes that are each a unit of one character (the
+    // character characterOf gives, in the style of the unit before) go to
+    // takeRun(data, from, count) as they stand in storage (data as
+    // unsigned char), the rest to
+    // takeUnit(unit).
     template <typename Take> qsizetype grow(Take take);
+    template <typename TakeRun, typename TakeUnit>
+    qsizetype grow(TakeRun takeRun, TakeUnit takeUnit);
+    // The character of a byte that is a unit by itself; none for a byte that
+    // starts a longer one.
+    char32_t characterOf(unsigned char byte) const { return characterAlone[byte]; }
     // Forgets what was read, as when the text was cleared, or to read it all
     // again.
     void clear();
@@ -139,17 +149,28 @@ private:
     // The last mark at or before offset (or position).
     const Mark &markBefore(qsizetype offset) const;
     const Mark &markAtPosition(qsizetype position) const;
-    // Reads units from offset (where one starts), with the style there,
-    // handing each to take(unit) until one starts at or past `to` or take
-    // returns false; returns where the next unit (or the one refused)
-    // starts.
-    template <typename Take>
-    qsizetype read(qsizetype offset, qsizetype to, CharacterStyle &style, Take take) const;
+    // Reads units from offset (where one starts), with the style there:
+    // runs of bytes that are each a unit to takeRun(data, from, count), the
+    // others to takeUnit(unit), until one starts at or past `to` or a taker
+    // returns false; returns where the next unit (or the run or unit
+    // refused) starts.
+    template <typename TakeRun, typename TakeUnit>
+    qsizetype read(qsizetype offset, qsizetype to, CharacterStyle &style, TakeRun takeRun,
+        TakeUnit takeUnit) const;
     ShownUnit unitAt(qsizetype offset, CharacterStyle &style) const;
     ShownUnit unitHolding(qsizetype offset) const;
     ShownUnit sequenceAt(qsizetype offset, CharacterStyle &style) const;
-    void applyGraphicRendition(qsizetype from, qsizetype to, CharacterStyle &style) const;
+    // The control sequence count bytes start with (at ESC): its length, with
+    // the style it sets; 0 when it needs more bytes than count; -1 when it
+    // is no sequence.
+    static int controlSequence(const unsigned char *bytes, qsizetype count, CharacterStyle &style);
+    static void applyGraphicRendition(
+        const unsigned char *bytes, qsizetype count, CharacterStyle &style);
     ShownUnit utf8At(qsizetype offset, const CharacterStyle &style) const;
+    // The UTF-8 character count bytes start with: its length, with the
+    // character; 0 when it needs more bytes than count; -1 when the first
+    // byte forms none.
+    static int utf8Sequence(const unsigned char *bytes, qsizetype count, char32_t &character);
     static qsizetype widthOf(const ShownUnit &unit)
     {
         return unit.character == ShownUnit::none ? 0 : unit.character > 0xFFFF ? 2 : 1;
@@ -173,29 +194,52 @@ private:
     std::array<char32_t, 256> characterAlone{};
 };
 
-// Most bytes are a unit of their own: those are taken straight from the
-// block, and the rest decoded (which may read the next block, so the block
-// is looked up again after each).
-template <typename Take>
-qsizetype ShownText::read(qsizetype offset, qsizetype to, CharacterStyle &style, Take take) const
+// Most bytes are a unit of their own: runs of them go to takeRun as they
+// stand in the block, and UTF-8 characters and control sequences within it
+// are decoded there; one that crosses into the next block (or the end of
+// what came) is gathered by unitAt, which may read that block, so the
+// block is looked up again after it.
+template <typename TakeRun, typename TakeUnit>
+qsizetype ShownText::read(
+    qsizetype offset, qsizetype to, CharacterStyle &style, TakeRun takeRun, TakeUnit takeUnit) const
 {
     to = std::min(to, text.size());
     while (offset < to) {
-        const auto [data, available] = text.pieceAt(offset);
+        const auto [block, available] = text.pieceAt(offset);
+        const auto *data = reinterpret_cast<const unsigned char *>(block);
         const qsizetype pieceFrom = offset;
         const qsizetype pieceTo = std::min(pieceFrom + available, to);
         while (offset < pieceTo) {
-            const char32_t character = characterAlone[uchar(data[offset - pieceFrom])];
-            if (character == ShownUnit::none) {
+            qsizetype runEnd = isPlain() ? pieceTo : offset;
+            while (runEnd < pieceTo && characterAlone[data[runEnd - pieceFrom]] != ShownUnit::none)
+                ++runEnd;
+            if (runEnd > offset) {
+                if (!takeRun(data + (offset - pieceFrom), offset, runEnd - offset))
+                    return offset;
+                offset = runEnd;
+                continue;
+            }
+            const unsigned char *here = data + (offset - pieceFrom);
+            const qsizetype inBlock = pieceFrom + available - offset;
+            char32_t character = 0;
+            const bool escape = *here == 0x1B;
+            const int length = escape            ? controlSequence(here, inBlock, style)
+                : how.codePage == CodePage::Utf8 ? utf8Sequence(here, inBlock, character)
+                                                 : 0;
+            if (length == 0) {
                 const ShownUnit unit = unitAt(offset, style);
-                if (!take(unit))
+                if (!takeUnit(unit))
                     return offset;
                 offset = unit.to;
                 break;
             }
-            if (!take(ShownUnit{offset, offset + 1, character, style}))
+            const char32_t alone = escape ? 0x1B : char32_t(QChar::ReplacementCharacter);
+            const ShownUnit unit = length > 0
+                ? ShownUnit{offset, offset + length, escape ? ShownUnit::none : character, style}
+                : ShownUnit{offset, offset + 1, alone, style};
+            if (!takeUnit(unit))
                 return offset;
-            ++offset;
+            offset = unit.to;
         }
     }
     return offset;
@@ -205,23 +249,51 @@ template <typename Take> void ShownText::forEachUnit(qsizetype from, qsizetype t
 {
     const Mark &mark = markBefore(from);
     CharacterStyle style = mark.style;
-    read(isPlain() ? std::max<qsizetype>(from, 0) : mark.offset, to, style,
-        [&](const ShownUnit &unit) { return unit.to <= from || take(unit); });
+    const auto takeUnit = [&](const ShownUnit &unit) { return unit.to <= from || take(unit); };
+    read(
+        isPlain() ? std::max<qsizetype>(from, 0) : mark.offset, to, style,
+        [&](const unsigned char *data, qsizetype at, qsizetype count) {
+            for (qsizetype i = std::max<qsizetype>(0, from - at); i < count; ++i)
+                if (!take(ShownUnit{at + i, at + i + 1, characterAlone[data[i]], style}))
+                    return false;
+            return true;
+        },
+        takeUnit);
+}
+
+template <typename TakeRun, typename TakeUnit>
+qsizetype ShownText::grow(TakeRun takeRun, TakeUnit takeUnit)
+{
+    const qsizetype changedFrom = readTo;
+    readTo = read(
+        readTo, text.size(), readStyle,
+        [&](const unsigned char *data, qsizetype from, qsizetype count) {
+            takeRun(data, from, count);
+            for (; nextMark <= from + count && !isPlain(); nextMark += bytesPerMark)
+                marks.push_back({nextMark, readPosition + nextMark - from, readStyle});
+            readPosition += count;
+            return true;
+        },
+        [&](const ShownUnit &unit) {
+            if (unit.held)
+                return false;
+            takeUnit(unit);
+            readPosition += widthOf(unit);
+            if (unit.to >= nextMark) {
+                marks.push_back({unit.to, readPosition, readStyle});
+                nextMark = (unit.to / bytesPerMark + 1) * bytesPerMark;
+            }
+            return true;
+        });
+    return changedFrom;
 }
 
 template <typename Take> qsizetype ShownText::grow(Take take)
 {
-    const qsizetype changedFrom = readTo;
-    readTo = read(readTo, text.size(), readStyle, [&](const ShownUnit &unit) {
-        if (unit.held)
-            return false;
-        take(unit);
-        readPosition += widthOf(unit);
-        if (unit.to >= nextMark && !isPlain()) {
-            marks.push_back({unit.to, readPosition, readStyle});
-            nextMark = (unit.to / bytesPerMark + 1) * bytesPerMark;
-        }
-        return true;
-    });
-    return changedFrom;
+    return grow(
+        [&](const unsigned char *data, qsizetype from, qsizetype count) {
+            for (qsizetype i = 0; i < count; ++i)
+                take(ShownUnit{from + i, from + i + 1, characterAlone[data[i]], readStyle});
+        },
+        take);
 }

@@ -26,6 +26,7 @@ namespace {
 // which is more than any serial device sends in a tenth of a second.
 constexpr qint64 arrivedLimit = 4 << 20;
 constexpr qint64 readBufferSize = 64 << 10;
+constexpr int bytesBetweenRefills = 4096;
 
 DeviceAccess deviceAccess([[maybe_unused]] const QString &portName)
 {
@@ -176,10 +177,16 @@ void SerialPortLine::RTS(qint16 level)
     noteModemLinesAnswer();
 }
 
+// What else waits in the port, held back by the limit, comes in as room is
+// made: at once when all was taken, and every so many bytes taken before
+// that, so that the port goes on reading from the device even when a poll
+// leaves bytes for the next one.
 qint16 SerialPortLine::READBYTE()
 {
-    if (arrived.size() == 0 && port.isOpen())
-        takeArrived(); // what else waits in the port, held back by the limit
+    if ((arrived.size() == 0 || ++takenSinceRefill >= bytesBetweenRefills) && port.isOpen()) {
+        takenSinceRefill = 0;
+        takeArrived();
+    }
     return qint16(arrived.take());
 }
 

@@ -48,5 +48,6 @@ private:
 
     QSerialPort port;
     ByteQueue arrived; // taken from the port, not yet handed out
+    int takenSinceRefill = 0;
     bool hasModemLines = true;
 };
