@@ -426,6 +426,20 @@ double repaintMs(ReceiveView *box)
     return elapsed.nsecsElapsed() / 1e6;
 }
 
+// How long the find field takes to look for a word that is not in the box:
+// every place is looked at.
+double secondsToFindAWordNotThere(ReceiveView *box)
+{
+    auto *find = box->findChild<FindField *>();
+    find->setText(QStringLiteral("nikde"));
+    QElapsedTimer finding;
+    finding.start();
+    find->find(true);
+    while (find->searching())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return finding.nsecsElapsed() / 1e9;
+}
+
 // The receive box's own cost of taking text, without the port: 64 MiB of
 // lines appended in pieces of 64 KiB, as polls hand them over (the best of
 // five rounds); then a search
@@ -462,14 +476,7 @@ void append(LineKind kind)
             longestMs = roundLongestMs;
         }
     }
-    auto *find = box.findChild<FindField *>();
-    find->setText(QStringLiteral("nikde"));
-    QElapsedTimer finding;
-    finding.start();
-    find->find(true);
-    while (find->searching())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const double findSeconds = finding.nsecsElapsed() / 1e9;
+    const double findSeconds = secondsToFindAWordNotThere(&box);
     QElapsedTimer switching;
     switching.start();
     box.setReading(reading.colours ? Reading{} : Reading{CodePage::Utf8, true});
@@ -528,17 +535,9 @@ void gigabyte(Extras extras = Extras::None, LineKind kind = LineKind::Plain)
     std::printf("| scroll to the middle of that box | repaint %.1f ms |\n", repaintMs(box));
     std::fflush(stdout);
 
-    // Finding a word that is not there: every place is looked at.
-    auto *find = box->findChild<FindField *>();
-    find->setText(QStringLiteral("nikde"));
     StallProbe findProbe;
     findProbe.settle();
-    QElapsedTimer finding;
-    finding.start();
-    find->find(true);
-    while (find->searching())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const double findSeconds = finding.nsecsElapsed() / 1e9;
+    const double findSeconds = secondsToFindAWordNotThere(box);
     findProbe.settle();
     std::printf("| find a word not in that box | %.2f s | longest stall %.0f ms |\n", findSeconds,
         findProbe.longestGapMs);
