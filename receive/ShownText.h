@@ -82,17 +82,14 @@ public:
     // a single-byte code page.
     bool isPlain() const { return CodePages::isSingleByte(how.codePage) && !how.colours; }
 
-    // Reads what was appended since, handing each unit that is complete now
-    // to take(unit), from where the text was held before; returns the
-    // offset of the first unit that shows differently than before. With two
-    // takers, runs of bytes that are each a unit of one character (the
-    // character characterOf gives, in the style of the unit before) go to
-    // takeRun(data, from, count) as they stand in storage (data as
-    // unsigned char), the rest to
-    // takeUnit(unit).
-    template <typename Take> qsizetype grow(Take take);
-    template <typename TakeRun, typename TakeUnit>
-    qsizetype grow(TakeRun takeRun, TakeUnit takeUnit);
+    // Reads what was appended since, from where the text was held before,
+    // handing each unit that is complete now to take(unit). With two
+    // takers, runs of bytes that are each a unit of one character (the one
+    // characterOf gives, in the style of the unit before) go to
+    // takeRun(data, from, count) as unsigned chars straight from storage,
+    // and the other units to takeUnit(unit).
+    template <typename Take> void grow(Take take);
+    template <typename TakeRun, typename TakeUnit> void grow(TakeRun takeRun, TakeUnit takeUnit);
     // The character of a byte that is a unit by itself; none for a byte that
     // starts a longer one.
     char32_t characterOf(unsigned char byte) const { return characterAlone[byte]; }
@@ -262,9 +259,8 @@ template <typename Take> void ShownText::forEachUnit(qsizetype from, qsizetype t
 }
 
 template <typename TakeRun, typename TakeUnit>
-qsizetype ShownText::grow(TakeRun takeRun, TakeUnit takeUnit)
+void ShownText::grow(TakeRun takeRun, TakeUnit takeUnit)
 {
-    const qsizetype changedFrom = readTo;
     readTo = read(
         readTo, text.size(), readStyle,
         [&](const unsigned char *data, qsizetype from, qsizetype count) {
@@ -285,12 +281,11 @@ qsizetype ShownText::grow(TakeRun takeRun, TakeUnit takeUnit)
             }
             return true;
         });
-    return changedFrom;
 }
 
-template <typename Take> qsizetype ShownText::grow(Take take)
+template <typename Take> void ShownText::grow(Take take)
 {
-    return grow(
+    grow(
         [&](const unsigned char *data, qsizetype from, qsizetype count) {
             for (qsizetype i = 0; i < count; ++i)
                 take(ShownUnit{from + i, from + i + 1, characterAlone[data[i]], readStyle});
