@@ -50,6 +50,6 @@ private:
 
     QStandardItemModel *choices;
     bool choicesStale = true;
-    RememberedTexts openedModes{QStringLiteral("openedModes"), 20};
+    RememberedInSettings openedModes{QStringLiteral("openedModes"), 20};
     bool keyFromList = false; // a key the list handed back to the box
 };

@@ -5,7 +5,11 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
+#include <QSaveFile>
 
 #include <algorithm>
 
@@ -45,31 +49,97 @@ QMenu *rememberedOneOf(const QString &title, const QString &key,
     return menu;
 }
 
-RememberedTexts::RememberedTexts(const QString &key, int most)
-    : key(key)
-    , most(most)
+RememberedTexts::RememberedTexts(int most)
+    : most(most)
 {
-}
-
-QStringList RememberedTexts::texts() const
-{
-    return rememberedSettings().value(key).toStringList();
 }
 
 void RememberedTexts::remember(const QString &text)
 {
-    QStringList kept = texts();
-    kept.removeAll(text);
-    kept.prepend(text);
-    rememberedSettings().setValue(key, kept.mid(0, most));
+    keep(text);
     position = -1;
 }
 
 QString RememberedTexts::walk(int step, const QString &shown)
 {
-    const QStringList kept = texts();
     if (position < 0)
         beforeWalk = shown;
-    position = std::clamp<int>(position + step, -1, int(kept.size()) - 1);
-    return position < 0 ? beforeWalk : kept[position];
+    position = std::clamp<int>(position + step, -1, int(count()) - 1);
+    return position < 0 ? beforeWalk : at(position);
+}
+
+RememberedInSettings::RememberedInSettings(const QString &key, int most)
+    : RememberedTexts(most)
+    , key(key)
+{
+}
+
+QStringList RememberedInSettings::texts() const
+{
+    return rememberedSettings().value(key).toStringList();
+}
+
+qsizetype RememberedInSettings::count() const
+{
+    return texts().size();
+}
+
+QString RememberedInSettings::at(qsizetype newest) const
+{
+    return texts().value(newest);
+}
+
+void RememberedInSettings::keep(const QString &text)
+{
+    QStringList kept = texts();
+    kept.removeAll(text);
+    kept.prepend(text);
+    rememberedSettings().setValue(key, kept.mid(0, most));
+}
+
+RememberedInFiles::RememberedInFiles(const QString &key, int most)
+    : RememberedTexts(most)
+    , folder(QFileInfo(rememberedSettings().fileName()).dir().filePath(key))
+{
+}
+
+// Named by a number that grows with each text kept, so the newest sorts
+// first.
+QFileInfoList RememberedInFiles::keptFiles() const
+{
+    return QDir(folder).entryInfoList(
+        {QStringLiteral("*.txt")}, QDir::Files, QDir::Name | QDir::Reversed);
+}
+
+qsizetype RememberedInFiles::count() const
+{
+    return std::min<qsizetype>(keptFiles().size(), most);
+}
+
+QString RememberedInFiles::at(qsizetype newest) const
+{
+    QFile file(keptFiles().value(newest).filePath());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// A text that cannot be written (a full disk) is only missing from the walk.
+void RememberedInFiles::keep(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    const QFileInfoList older = keptFiles();
+    const qlonglong number = older.isEmpty() ? 1 : older.first().baseName().toLongLong() + 1;
+    QDir().mkpath(folder);
+    QSaveFile file(
+        QDir(folder).filePath(QStringLiteral("%1.txt").arg(number, 12, 10, QLatin1Char('0'))));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return;
+    int keptOlder = 0;
+    for (const QFileInfo &old : older) {
+        const bool copy = old.size() == bytes.size() && [&] {
+            QFile same(old.filePath());
+            return same.open(QIODevice::ReadOnly) && same.readAll() == bytes;
+        }();
+        if (copy || ++keptOlder >= most)
+            QFile::remove(old.filePath());
+    }
 }

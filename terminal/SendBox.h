@@ -35,5 +35,5 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    RememberedTexts sentTexts{QStringLiteral("sentTexts"), 50};
+    RememberedInFiles sentTexts{QStringLiteral("sent"), 50};
 };

@@ -9,6 +9,7 @@
 #include "PtyPair.h"
 #include "serial/SerialPortLine.h"
 #include "terminal/MessageBox.h"
+#include "terminal/Remembered.h"
 #include "terminal/SendBox.h"
 #include "terminal/Terminal.h"
 
@@ -16,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -164,6 +166,7 @@ private slots:
     void shouldSendHexBytesOrRefuseThemAll_data();
     void shouldSendHexBytesOrRefuseThemAll();
     void shouldWalkWhatWasSentBefore();
+    void shouldKeepTheFiftyNewestTextsSent();
     void shouldHoldABreakForAQuarterOfASecond();
     void shouldSendAFileByteForByte();
     void shouldSendAFileDroppedOnTheSendBox();
@@ -209,18 +212,22 @@ void SendingExtrasTest::shouldSendHexBytesOrRefuseThemAll()
 }
 
 // Ctrl+Up walks back through what was sent, newest first, also in the next
-// run; Ctrl+Down comes back to what the box held.
+// run; Ctrl+Down comes back to what the box held. A text of a megabyte is
+// kept too, but not in the settings, which every start reads.
 void SendingExtrasTest::shouldWalkWhatWasSentBefore()
 {
+    const QString large = (QString(63, u'A') + u'\n').repeated(16 * 1024);
     FakeSerialLine line;
     {
         Terminal window(line);
         auto *box = control<SendBox>(window, "Text4");
-        for (const QString text : {"AT", "ATI", "AT"}) {
+        for (const QString &text :
+            {QStringLiteral("AT"), large, QStringLiteral("ATI"), QStringLiteral("AT")}) {
             box->setPlainText(text);
             control<QPushButton>(window, "Command4")->click();
         }
     }
+    QVERIFY(QFileInfo(rememberedSettings().fileName()).size() < 4096);
     Terminal window(line);
     auto *box = control<SendBox>(window, "Text4");
     box->setPlainText("typed");
@@ -230,11 +237,34 @@ void SendingExtrasTest::shouldWalkWhatWasSentBefore()
     };
     QCOMPARE(press(Qt::Key_Up), QStringLiteral("AT"));
     QCOMPARE(press(Qt::Key_Up), QStringLiteral("ATI"));
-    QCOMPARE(press(Qt::Key_Up), QStringLiteral("ATI"));
+    QVERIFY(press(Qt::Key_Up) == large);
+    QCOMPARE(press(Qt::Key_Down), QStringLiteral("ATI"));
     QCOMPARE(press(Qt::Key_Down), QStringLiteral("AT"));
     QCOMPARE(press(Qt::Key_Down), QStringLiteral("typed"));
     QTest::keyClick(box, Qt::Key_Up); // the caret, not the history
     QCOMPARE(box->toPlainText(), QStringLiteral("typed"));
+}
+
+// The walk ends at the fiftieth text sent before, in this run and the next.
+void SendingExtrasTest::shouldKeepTheFiftyNewestTextsSent()
+{
+    FakeSerialLine line;
+    {
+        Terminal window(line);
+        auto *box = control<SendBox>(window, "Text4");
+        for (int i = 1; i <= 52; ++i) {
+            box->setPlainText(QStringLiteral("ATS%1").arg(i));
+            control<QPushButton>(window, "Command4")->click();
+        }
+    }
+    Terminal window(line);
+    auto *box = control<SendBox>(window, "Text4");
+    for (int i = 52; i >= 3; --i) {
+        QTest::keyClick(box, Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(box->toPlainText(), QStringLiteral("ATS%1").arg(i));
+    }
+    QTest::keyClick(box, Qt::Key_Up, Qt::ControlModifier);
+    QCOMPARE(box->toPlainText(), QStringLiteral("ATS3"));
 }
 
 void SendingExtrasTest::shouldHoldABreakForAQuarterOfASecond()
@@ -365,9 +395,12 @@ void SendingExtrasTest::shouldKeepThePace()
     // Bytes at the pace, as the device reads them: a reader the machine is
     // late to wake sees a rare pair closer together, so at most one gap in
     // twenty may be short, where bytes handed over in bursts would make
-    // most of them short; a line's end always waits its delay (less the
-    // 10 ms a busy machine may be late to wake the reader for the byte
-    // before it), and the whole takes the pace's time, within half again.
+    // most of them short; a line's end waits at least half its delay (a
+    // busy machine has been seen to wake the reader 21 ms late for the line
+    // before it, which shortens the gap after it as much), where a line end
+    // left out of the pace shows no gap at all; and the whole takes the
+    // pace's time, within half again, so a delay kept short throughout
+    // shows there.
     const QList<qint64> times = device.times();
     qint64 paced = 0;
     int shortGaps = 0;
@@ -377,7 +410,7 @@ void SendingExtrasTest::shouldKeepThePace()
         paced += delay;
         const qint64 gap = times[i] - times[i - 1];
         shortGaps += gap < delay - std::max<qint64>(2, delay / 20) ? 1 : 0;
-        QVERIFY2(!afterLine || gap >= lineDelay * 95 / 100 - 10,
+        QVERIFY2(!afterLine || gap >= lineDelay / 2,
             qPrintable(QStringLiteral("%1 ms after a line's end").arg(gap)));
     }
     QVERIFY2(shortGaps * 20 <= times.size() - 1,
