@@ -223,7 +223,7 @@ private slots:
     void shouldDrawControlCharactersAsTheirPictures();
     void shouldRecordFromTheCommandLineThroughAKill();
     void shouldRecordFromTheStatusLinesMenu();
-    void shouldSendHexAndFilesFromTheSendBoxsMenu();
+    void shouldSendHexFilesAndTextsSentBeforeFromTheSendBox();
     void shouldSendAFileDroppedOnTheSendBox();
     void shouldReadAColouredUtf8LogChosenFromTheMenu();
     void shouldAnswerHelpAndVersionWithoutADisplay_data();
@@ -716,8 +716,11 @@ void RealWindowTest::shouldRecordFromTheStatusLinesMenu()
 // The send box's menu, from the keyboard: Up from the top of the menu
 // reaches its last item, and its items one by one before that. Hex bytes
 // go out as bytes; a file chosen in the Czech file dialog goes out as it is.
-void RealWindowTest::shouldSendHexAndFilesFromTheSendBoxsMenu()
+// The next start walks back to the texts sent with Ctrl+Up.
+void RealWindowTest::shouldSendHexFilesAndTextsSentBeforeFromTheSendBox()
 {
+    QTemporaryDir settings;
+    settingsFolder = settings.path();
     PtyPair pty;
     QVERIFY(pty.isValid());
     ModemLinesFile(directory.filePath("lines")).set(0);
@@ -728,6 +731,11 @@ void RealWindowTest::shouldSendHexAndFilesFromTheSendBoxsMenu()
     click(120, 1920); // "ODESLAT ZÁPIS TEXT"
     QCOMPARE(readAll(pty, 4), QByteArray("\x1B[2J"));
     chooseFromMenu(2000, 3500, 3); // back to text
+    click(2000, 3500);
+    xdotool({"key", "--window", window, "ctrl+a"});
+    xdotool({"type", "--delay", "5", "ATI"});
+    click(120, 1920);
+    QCOMPARE(readAll(pty, 3), QByteArray("ATI"));
 
     const QString path = directory.filePath("firmware.hex");
     QByteArray contents = everyByteValue() + ":10010000214601360121470136007EFE09D2190140\r\n";
@@ -742,6 +750,22 @@ void RealWindowTest::shouldSendHexAndFilesFromTheSendBoxsMenu()
     QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 1, 5000);
     QCOMPARE(readAll(pty, contents.size()), contents);
     closeByTheCloseBox();
+
+    startTerminal({pty.portPath() + ":115200"});
+    const auto typeAndWalk = [&](const QStringList &keys) {
+        click(2000, 3500);
+        xdotool({"key", "--window", window, "ctrl+a"});
+        xdotool({"type", "--delay", "5", "AT"});
+        for (const QString &key : keys)
+            xdotool({"key", "--window", window, key});
+        click(120, 1920);
+    };
+    typeAndWalk({"ctrl+Up", "ctrl+Up"}); // past "ATI" to the hex text, sent as text now
+    QCOMPARE(readAll(pty, 11), QByteArray("1B 5B 32 4A"));
+    typeAndWalk({"ctrl+Up", "ctrl+Up", "ctrl+Down", "ctrl+Down"}); // back to what was typed
+    QCOMPARE(readAll(pty, 2), QByteArray("AT"));
+    closeByTheCloseBox();
+    settingsFolder = directory.filePath("settings");
 }
 
 // A file dragged from another program and dropped on the send box goes out
