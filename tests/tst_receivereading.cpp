@@ -133,7 +133,7 @@ void ReceiveReadingTest::shouldSendAndSaveInTheChosenCodePage_data()
 
 // The send button and the save's send box go out in the chosen code page;
 // the save's headings stay Windows-1250, and its receive section holds the
-// bytes as they came.
+// bytes as they came. A recording keeps both as bytes of the line too.
 void ReceiveReadingTest::shouldSendAndSaveInTheChosenCodePage()
 {
     QFETCH(QString, codePage);
@@ -144,6 +144,7 @@ void ReceiveReadingTest::shouldSendAndSaveInTheChosenCodePage()
     Terminal window(line);
     window.timeOfDay = [] { return QTime(14, 3, 59); };
     receiveBoxItem(window, codePage)->trigger();
+    window.startRecording("recording.txt");
     receive(window, line, espLog);
     control<QPlainTextEdit>(window, "Text4")->setPlainText(QStringLiteral("č€\nA"));
     control<QPushButton>(window, "Command4")->click();
@@ -157,6 +158,19 @@ void ReceiveReadingTest::shouldSendAndSaveInTheChosenCodePage()
             + bytes
             + "\r\n\xC8TEN\xCD TEXT :\r\n\x1B[0;32mI (1234) wifi: "
               "p\xC5\x99ipojeno\x1B[0m\r\n\r\n\r\n");
+    const auto linesRecorded = [] {
+        QFile recording("recording.txt");
+        QByteArrayList lines;
+        if (recording.open(QIODevice::ReadOnly))
+            for (const QByteArray &entry : recording.readAll().split('\n'))
+                if (entry.size() > 24 && entry[24] != '*')
+                    lines << entry.mid(24);
+        return lines;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(linesRecorded(),
+        (QByteArrayList{
+            "< " + espLog.chopped(1), "> " + bytes.first(bytes.indexOf('\r') + 1), "> A\r"}),
+        3000);
 }
 
 // The green of the log's level shows on the palette's base, and switching
