@@ -84,9 +84,9 @@ qsizetype RememberedInSettings::count() const
     return texts().size();
 }
 
-QString RememberedInSettings::at(qsizetype newest) const
+QString RememberedInSettings::at(qsizetype fromNewest) const
 {
-    return texts().value(newest);
+    return texts().value(fromNewest);
 }
 
 void RememberedInSettings::keep(const QString &text)
@@ -116,9 +116,9 @@ qsizetype RememberedInFiles::count() const
     return std::min<qsizetype>(keptFiles().size(), most);
 }
 
-QString RememberedInFiles::at(qsizetype newest) const
+QString RememberedInFiles::at(qsizetype fromNewest) const
 {
-    QFile file(keptFiles().value(newest).filePath());
+    QFile file(keptFiles().value(fromNewest).filePath());
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 

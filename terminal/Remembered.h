@@ -43,7 +43,7 @@ public:
 
 protected:
     virtual qsizetype count() const = 0;
-    virtual QString at(qsizetype newest) const = 0;
+    virtual QString at(qsizetype fromNewest) const = 0;
     // Puts text first, drops an older copy of it and what lies beyond most.
     virtual void keep(const QString &text) = 0;
 
@@ -63,7 +63,7 @@ public:
 
 private:
     qsizetype count() const override;
-    QString at(qsizetype newest) const override;
+    QString at(qsizetype fromNewest) const override;
     void keep(const QString &text) override;
 
     const QString key;
@@ -78,7 +78,7 @@ public:
 
 private:
     qsizetype count() const override;
-    QString at(qsizetype newest) const override;
+    QString at(qsizetype fromNewest) const override;
     void keep(const QString &text) override;
     QFileInfoList keptFiles() const;
 
