@@ -318,6 +318,26 @@ QByteArray lineAfterNumber(LineKind kind)
     return QByteArray(68, 'x') + "\r\n";
 }
 
+// How the box reads each kind of lines, and what the figures call them.
+Reading readingOf(LineKind kind)
+{
+    return {kind == LineKind::Plain ? CodePage::Windows1250 : CodePage::Utf8,
+        kind == LineKind::Coloured};
+}
+
+const char *nameOf(LineKind kind)
+{
+    switch (kind) {
+    case LineKind::Plain:
+        break;
+    case LineKind::Czech:
+        return "Czech UTF-8 lines";
+    case LineKind::Coloured:
+        return "coloured Czech UTF-8 lines";
+    }
+    return "80-column lines";
+}
+
 // A flood too large to hold: lines numbered in order, made as they are
 // written, so the same bytes can be made again to check the record.
 class NumberedLines {
@@ -447,8 +467,7 @@ double secondsToFindAWordNotThere(ReceiveView *box)
 // another reading takes.
 void append(LineKind kind)
 {
-    const Reading reading{kind == LineKind::Plain ? CodePage::Windows1250 : CodePage::Utf8,
-        kind == LineKind::Coloured};
+    const Reading reading = readingOf(kind);
     const qsizetype size = 64 << 20;
     const qsizetype piece = 64 << 10;
     const QByteArray workload = numberedLines(size, kind);
@@ -483,10 +502,7 @@ void append(LineKind kind)
     std::printf("| append: %s | %.0f MiB | %.3f s, %.0f MiB/s | longest piece %.2f ms | "
                 "find a word not there %.2f s | switching the reading of the full box %.0f ms "
                 "|\n",
-        kind == LineKind::Plain       ? "80-column lines, Windows-1250"
-            : kind == LineKind::Czech ? "Czech UTF-8 lines, read as UTF-8"
-                                      : "coloured Czech UTF-8 lines, with colours",
-        size / 1048576.0, seconds, size / 1048576.0 / seconds, longestMs, findSeconds,
+        nameOf(kind), size / 1048576.0, seconds, size / 1048576.0 / seconds, longestMs, findSeconds,
         switching.nsecsElapsed() / 1e6);
     std::fflush(stdout);
 }
@@ -497,8 +513,7 @@ void gigabyte(Extras extras = Extras::None, LineKind kind = LineKind::Plain)
 {
     const qint64 size = qint64(1) << 30;
     const double bare = bareReaderSeconds(size, kind);
-    const Reading reading{kind == LineKind::Plain ? CodePage::Windows1250 : CodePage::Utf8,
-        kind == LineKind::Coloured};
+    const Reading reading = readingOf(kind);
     Window terminal(extras, reading);
     auto *box = control<ReceiveView>(terminal.window, "Text5");
     terminal.window.show();
@@ -513,13 +528,10 @@ void gigabyte(Extras extras = Extras::None, LineKind kind = LineKind::Plain)
     const double seconds = elapsed.nsecsElapsed() / 1e9;
     writer.join();
     probe.settle();
-    std::printf("| 1 GiB of %s lines%s | %.1f s, %.0f MiB/s | bare reader %.1f s | ratio %.1f | "
+    std::printf("| 1 GiB of %s%s | %.1f s, %.0f MiB/s | bare reader %.1f s | ratio %.1f | "
                 "longest stall %.0f ms | resident growth %.1f MiB (%.3f per byte) | overflow file "
                 "%.0f MiB |",
-        kind == LineKind::Plain       ? "80-column"
-            : kind == LineKind::Czech ? "Czech UTF-8"
-                                      : "coloured Czech UTF-8",
-        extras == Extras::None ? "" : ", times shown and recorded", seconds,
+        nameOf(kind), extras == Extras::None ? "" : ", times shown and recorded", seconds,
         size / 1048576.0 / seconds, bare, seconds / bare, probe.longestGapMs,
         (residentBytes() - residentBefore) / 1048576.0,
         double(residentBytes() - residentBefore) / size, box->received().bytesOnFile() / 1048576.0);
@@ -706,10 +718,11 @@ int main(int argc, char *argv[])
         ingest("random bytes", randomBytes(8 << 20));
     else if (workload == "utf8")
         ingest("Czech UTF-8 lines, read as UTF-8", numberedLines(8 << 20, LineKind::Czech),
-            Extras::None, {CodePage::Utf8, false});
+            Extras::None, readingOf(LineKind::Czech));
     else if (workload == "utf8-colours")
         ingest("coloured Czech UTF-8 lines, with colours",
-            numberedLines(8 << 20, LineKind::Coloured), Extras::None, {CodePage::Utf8, true});
+            numberedLines(8 << 20, LineKind::Coloured), Extras::None,
+            readingOf(LineKind::Coloured));
     else if (workload == "append")
         append(LineKind::Plain);
     else if (workload == "append-utf8")
