@@ -808,8 +808,6 @@ void RealWindowTest::shouldSendAFileDroppedOnTheSendBox()
     closeByTheCloseBox();
 }
 
-// --help and --version answer without a window, so without a display too;
-// without one the program says in one Czech line that it needs it.
 // A board's log in UTF-8 with its levels in colour, read as the operator
 // chooses UTF-8 and colours from the receive box's menu: a screen reader
 // gets the text as shown and the green line is green; with both options
@@ -865,6 +863,8 @@ void RealWindowTest::shouldReadAColouredUtf8LogChosenFromTheMenu()
     closeByTheCloseBox();
 }
 
+// --help and --version answer without a window, so without a display too;
+// without one the program says in one Czech line that it needs it.
 void RealWindowTest::shouldAnswerHelpAndVersionWithoutADisplay_data()
 {
     QTest::addColumn<QStringList>("arguments");
