@@ -76,8 +76,8 @@ void TextSearchTest::shouldFindIgnoringCase_data()
     QTest::newRow("UTF-8 back") << czech << "Řip" << 20 << false << 12 << 16 << utf8 << false;
     QTest::newRow("UTF-8 not the bytes")
         << czech << "\u0139\u2122" << 0 << true << -1 << -1 << utf8 << false;
-    QTest::newRow("an invalid byte as U+FFFD")
-        << QByteArray("a\xFF\xC5" "b") << "\uFFFD\uFFFDB" << 0 << true << 1 << 4 << utf8 << false;
+    QTest::newRow("an invalid byte as U+FFFD") << (QByteArray("a\xFF\xC5") + 'b') << "\uFFFD\uFFFDB"
+                                               << 0 << true << 1 << 4 << utf8 << false;
     QTest::newRow("a character outside the basic plane")
         << QByteArray("x\xF0\x9F\x98\x80y") << "😀Y" << 0 << true << 1 << 6 << utf8 << false;
     QTest::newRow("across a hidden colour")
