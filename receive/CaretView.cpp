@@ -3,6 +3,8 @@
 
 #include "CaretView.h"
 
+#include "ContextMenu.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -492,11 +494,7 @@ void CaretView::contextMenuEvent(QContextMenuEvent *event)
     QMenu menu(this);
     menu.addAction(QStringLiteral("Kopírovat"), this, &CaretView::copy)->setEnabled(hasSelection());
     menu.addAction(QStringLiteral("Vybrat vše"), this, &CaretView::selectAll);
-    if (!actions().isEmpty()) {
-        menu.addSeparator();
-        menu.addActions(actions());
-    }
-    menu.exec(event->globalPos());
+    showMenuWithActions(menu, actions(), event->globalPos());
 }
 
 void CaretView::restartCaretBlink()

@@ -3,7 +3,7 @@
 
 #include "SendBox.h"
 
-#include "ContextMenu.h"
+#include "receive/ContextMenu.h"
 
 #include <QKeyEvent>
 #include <QMimeData>

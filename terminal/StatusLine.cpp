@@ -3,7 +3,7 @@
 
 #include "StatusLine.h"
 
-#include "ContextMenu.h"
+#include "receive/ContextMenu.h"
 
 #include <QPainter>
 #include <QStyle>

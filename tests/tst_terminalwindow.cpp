@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -32,6 +33,8 @@ private slots:
     void shouldKeepTheVerdictInView_data();
     void shouldKeepTheVerdictInView();
     void shouldSayWhenTheReceivedTextStaysInMemory();
+    void shouldLetScreenReadersReadTheMenuEachTimeItOpens_data();
+    void shouldLetScreenReadersReadTheMenuEachTimeItOpens();
 
 private:
     FakeSerialLine line;
@@ -254,6 +257,55 @@ void TerminalWindowTest::shouldSayWhenTheReceivedTextStaysInMemory()
     QCOMPARE(messages.texts.size(), 1);
     QVERIFY2(messages.texts[0].contains("disk je plný") && messages.texts[0].contains("neztratí"),
         qPrintable(messages.texts[0]));
+}
+
+void TerminalWindowTest::shouldLetScreenReadersReadTheMenuEachTimeItOpens_data()
+{
+    QTest::addColumn<QByteArray>("boxName");
+    QTest::newRow("receive box") << QByteArray("Text5");
+    QTest::newRow("send box") << QByteArray("Text4");
+    QTest::newRow("status line") << QByteArray("Text2");
+}
+
+// A box's menu is made anew each time, with the program's actions in it
+// again: a screen reader asks for its items afresh each time, and every item
+// answers with its name, the second time as the first.
+void TerminalWindowTest::shouldLetScreenReadersReadTheMenuEachTimeItOpens()
+{
+    QFETCH(QByteArray, boxName);
+    Terminal window(line);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QWidget *box = control<QWidget>(window, boxName.constData());
+    QVERIFY(!box->actions().isEmpty());
+
+    for (int opening = 1; opening <= 2; ++opening) {
+        QStringList heard;
+        int silent = 0;
+        QTimer::singleShot(0, &window, [&] {
+            QWidget *menu = QApplication::activePopupWidget();
+            QVERIFY(menu);
+            QAccessibleInterface *items = QAccessible::queryAccessibleInterface(menu);
+            for (int index = 0; index < items->childCount(); ++index) {
+                QAccessibleInterface *item = items->child(index);
+                if (!item || !item->isValid())
+                    ++silent;
+                else
+                    heard << item->text(QAccessible::Name);
+            }
+            menu->close();
+        });
+        const QPoint middle = box->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, middle, box->mapToGlobal(middle));
+        QApplication::sendEvent(box, &event);
+
+        QCOMPARE(silent, 0);
+        for (const QAction *action : box->actions())
+            QVERIFY2(heard.contains(action->text()),
+                qPrintable(QStringLiteral("opening %1: %2 not among %3")
+                               .arg(opening)
+                               .arg(action->text(), heard.join(" | "))));
+    }
 }
 
 QTEST_MAIN(TerminalWindowTest)

@@ -1,0 +1,24 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "ContextMenu.h"
+
+#include <QAccessible>
+#include <QAction>
+
+void showMenuWithActions(QMenu &menu, const QList<QAction *> &actions, const QPoint &at)
+{
+    if (!actions.isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(actions);
+    }
+    menu.exec(at);
+    // Qt keeps the accessible item of an action once asked for it, bound to
+    // the menu it was shown in: in the next menu, made anew, the item would
+    // be dead, and screen readers would hear nothing of it. Let that menu
+    // make its own.
+    for (QAction *action : actions) {
+        if (QAccessibleInterface *item = QAccessible::queryAccessibleInterface(action))
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(item));
+    }
+}
