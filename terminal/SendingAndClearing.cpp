@@ -56,6 +56,7 @@ void Terminal::Command4_Click()
     if (!bytes)
         return;
     const QByteArray &text = *bytes;
+    withdrawRefusal();
     if (outgoing->isPaced() || outgoing->isSending()) {
         outgoing->sendBytes(text);
         startOutgoing();
@@ -77,8 +78,20 @@ std::optional<QByteArray> Terminal::sendBoxBytes()
     const HexBytes hex = parseHexBytes(wholeText(Text4));
     if (hex.refusal.isEmpty())
         return hex.bytes;
-    Text2->setText(Text1->text() + QStringLiteral(" : NEODESLÁNO – ") + hex.refusal);
+    if (Text2->text() != refusal)
+        statusBeforeRefusal = Text2->text();
+    refusal = Text1->text() + QStringLiteral(" : NEODESLÁNO – ") + hex.refusal;
+    Text2->setText(refusal);
     return std::nullopt;
+}
+
+// A refusal holds until something goes out; then the status line says again
+// what it said before, unless it has moved on meanwhile.
+void Terminal::withdrawRefusal()
+{
+    if (!refusal.isEmpty() && Text2->text() == refusal)
+        Text2->setText(statusBeforeRefusal);
+    refusal.clear();
 }
 
 void Terminal::Command6_Click()
@@ -148,6 +161,7 @@ void Terminal::sendFile(const QString &path)
             QStringLiteral("Soubor %1 nelze číst: %2.").arg(path, failure));
         return;
     }
+    withdrawRefusal();
     startOutgoing();
 }
 

@@ -128,6 +128,7 @@ private:
     // and a break.
     void setUpSending();
     std::optional<QByteArray> sendBoxBytes();
+    void withdrawRefusal();
     void sendFile(const QString &path);
     void chooseFileToSend();
     void sendBreak();
@@ -183,6 +184,7 @@ private:
     QAction *sendHex = nullptr;
     QShortcut *stopSending = nullptr;
     QString statusBeforeSending;
+    QString refusal, statusBeforeRefusal; // a send box refused as hex, and what it replaced
     qint64 notSentByStop = 0;
 
     Recorder *recorder = nullptr;

@@ -186,7 +186,7 @@ void SendingExtrasTest::shouldSendHexBytesOrRefuseThemAll_data()
 {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QByteArray>("sent");
-    QTest::addColumn<QString>("status"); // its end
+    QTest::addColumn<QString>("status"); // after the mode string, or none for as it was
     QTest::newRow("a screen clear") << "1B 5B 32 4A" << QByteArray("\x1B[2J") << "";
     QTest::newRow("over two lines") << "41 54\n0d0a" << QByteArray("AT\r\n") << "";
     QTest::newRow("not hex") << "41 54\nZZ" << QByteArray()
@@ -204,10 +204,19 @@ void SendingExtrasTest::shouldSendHexBytesOrRefuseThemAll()
     QAction *hex = menuItem(control<SendBox>(window, "Text4"), QStringLiteral("Šestnáctkově"));
     QVERIFY(hex && !hex->isChecked());
     hex->setChecked(true);
+    auto *statusLine = control<QLineEdit>(window, "Text2");
+    const QString before = statusLine->text();
     control<SendBox>(window, "Text4")->setPlainText(box);
     control<QPushButton>(window, "Command4")->click();
     QCOMPARE(line.sent, sent.isEmpty() ? QList<QByteArray>() : QList<QByteArray>{sent});
-    QVERIFY(control<QLineEdit>(window, "Text2")->text().endsWith(status));
+    QCOMPARE(statusLine->text(),
+        status.isEmpty() ? before : control<QLineEdit>(window, "Text1")->text() + status);
+
+    // What goes out next takes a refusal back: it no longer holds.
+    control<SendBox>(window, "Text4")->setPlainText("0D");
+    control<QPushButton>(window, "Command4")->click();
+    QCOMPARE(line.sent.last(), QByteArray("\r"));
+    QCOMPARE(statusLine->text(), before);
     hex->setChecked(false);
 }
 
