@@ -123,12 +123,15 @@ QString RememberedInFiles::at(qsizetype fromNewest) const
 }
 
 // A text that cannot be written (a full disk) is only missing from the walk.
+// What was sent may hold a password typed to a device's login, so, as a
+// shell's history, the folder is the operator's alone.
 void RememberedInFiles::keep(const QString &text)
 {
     const QByteArray bytes = text.toUtf8();
     const QFileInfoList older = keptFiles();
     const qlonglong number = older.isEmpty() ? 1 : older.first().baseName().toLongLong() + 1;
     QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QSaveFile file(
         QDir(folder).filePath(QStringLiteral("%1.txt").arg(number, 12, 10, QLatin1Char('0'))));
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())

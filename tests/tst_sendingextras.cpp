@@ -14,6 +14,7 @@
 #include "terminal/Terminal.h"
 
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -222,10 +223,18 @@ void SendingExtrasTest::shouldSendHexBytesOrRefuseThemAll()
 
 // Ctrl+Up walks back through what was sent, newest first, also in the next
 // run; Ctrl+Down comes back to what the box held. A text of a megabyte is
-// kept too, but not in the settings, which every start reads.
+// kept too, but not in the settings, which every start reads; and where only
+// the operator reads it, as it may hold a password, in a folder an older
+// version made readable by all too.
 void SendingExtrasTest::shouldWalkWhatWasSentBefore()
 {
     const QString large = (QString(63, u'A') + u'\n').repeated(16 * 1024);
+    const QString sentFolder
+        = QFileInfo(rememberedSettings().fileName()).dir().filePath(QStringLiteral("sent"));
+    QVERIFY(QDir().mkpath(sentFolder));
+    QVERIFY(QFile::setPermissions(sentFolder,
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+            | QFile::ReadOther | QFile::ExeOther));
     FakeSerialLine line;
     {
         Terminal window(line);
@@ -237,6 +246,9 @@ void SendingExtrasTest::shouldWalkWhatWasSentBefore()
         }
     }
     QVERIFY(QFileInfo(rememberedSettings().fileName()).size() < 4096);
+    QCOMPARE(QFileInfo(sentFolder).permissions()
+            & (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther),
+        QFile::Permissions());
     Terminal window(line);
     auto *box = control<SendBox>(window, "Text4");
     box->setPlainText("typed");
