@@ -6,13 +6,9 @@
 #pragma once
 
 #include <QContextMenuEvent>
-#include <QList>
 #include <QMenu>
 
 #include <memory>
-
-class QAction;
-class QPoint;
 
 void showMenuWithActions(QMenu &menu, const QList<QAction *> &actions, const QPoint &at);
 
