@@ -130,7 +130,8 @@ void Outgoing::feed()
     }
     if (!handed.isEmpty())
         line.SENDSTRING(handed);
-    if (sends.empty()) {
+    // A port lost while it took them has stopped every send meanwhile.
+    if (sends.empty() && ticks.isActive()) {
         ticks.stop();
         emit finished();
     }

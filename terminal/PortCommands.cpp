@@ -62,7 +62,7 @@ void Terminal::Command8_Click()
 void Terminal::Command9_Click()
 {
     reconnectWatch->stop();
-    notSentByStop += outgoing->stop();
+    notSentByStop += cutOutgoing();
     whenSent(PortAction::Close);
 }
 
@@ -140,7 +140,7 @@ void Terminal::followWaitingAction()
 
 void Terminal::carryOut(PortAction action, qint64 unsent)
 {
-    outgoing->stop();
+    cutOutgoing();
     unsent += std::exchange(notSentByStop, 0);
     switch (action) {
     case PortAction::Open:
@@ -212,12 +212,15 @@ void Terminal::releasePort()
     line.CLOSECOM();
 }
 
-// The line closed a port it lost; the window says so and shows the lines
-// as they now are. A close that waited for the output has nothing left to do.
+// The line closed a port it lost; the window says so, counting what did
+// not go out (a file or paced send under way ends there), and shows the
+// lines as they now are. A close that waited for the output has nothing
+// left to do.
 void Terminal::showPortLost(qint64 unsent)
 {
     if (waitingAction == PortAction::Close || waitingAction == PortAction::NewParameters)
         waitingAction = PortAction::None;
+    unsent += cutOutgoing() + std::exchange(notSentByStop, 0);
     reconnectWatch->watchFor(Check1->isChecked(), Check2->isChecked());
     dropOutputLines();
     Text2->setText(Text1->text() + lostSuffix + notSent(unsent));

@@ -189,6 +189,14 @@ void Terminal::stopOutgoing()
     outgoingStopped(QStringLiteral(" – neodesláno %1 B").arg(czechByteCount(notSent)));
 }
 
+// A send ended by the port closing or going away: the port's status line
+// says what did not go out, and Escape has nothing left to stop.
+qint64 Terminal::cutOutgoing()
+{
+    stopSending->setEnabled(false);
+    return outgoing->stop();
+}
+
 void Terminal::outgoingStopped(const QString &why)
 {
     if (!stopSending->isEnabled())
@@ -199,13 +207,19 @@ void Terminal::outgoingStopped(const QString &why)
 
 // The line is held in break for a quarter of a second, which a router's
 // console or a boot loader waits for; the status line says so meanwhile.
+// What the status line said before comes back only if nothing has been
+// said since: a port closed or lost meanwhile keeps saying so.
 void Terminal::sendBreak()
 {
     const QString before = Text2->text();
+    const QString holding = Text1->text() + QStringLiteral(" : BREAK %1 ms").arg(breakMs);
     line.setBreak(true);
-    Text2->setText(Text1->text() + QStringLiteral(" : BREAK %1 ms").arg(breakMs));
-    QTimer::singleShot(breakMs, Qt::PreciseTimer, this, [this, before] {
+    Text2->setText(holding);
+    QTimer::singleShot(breakMs, Qt::PreciseTimer, this, [this, before, holding] {
         line.setBreak(false);
-        Text2->setText(before);
+        if (statusBeforeSending == holding)
+            statusBeforeSending = before;
+        if (Text2->text() == holding)
+            Text2->setText(before);
     });
 }

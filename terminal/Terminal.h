@@ -135,6 +135,7 @@ private:
     void startOutgoing();
     void followOutgoing();
     void stopOutgoing();
+    qint64 cutOutgoing();
     void outgoingStopped(const QString &why);
 
     // A recording of what goes on at the port, while one runs.

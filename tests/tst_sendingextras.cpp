@@ -81,10 +81,13 @@ public:
         })
     {
     }
-    ~Device()
+    ~Device() { stop(); }
+    // Reads no more: the device stalls.
+    void stop()
     {
         done = true;
-        reader.join();
+        if (reader.joinable())
+            reader.join();
     }
     qsizetype size()
     {
@@ -133,6 +136,14 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     return done();
 }
 
+// The count in " – neodesláno N B" at the status line's end; -1 without one.
+qint64 notSentIn(const QString &status)
+{
+    const QRegularExpressionMatch match
+        = QRegularExpression(" – neodesláno ([0-9\u00A0]+) B$").match(status);
+    return match.hasMatch() ? match.captured(1).remove(QChar(0xA0)).toLongLong() : -1;
+}
+
 long residentKiB()
 {
     QFile status("/proc/self/status");
@@ -176,6 +187,11 @@ private slots:
     void shouldKeepThePace();
     void shouldCountWhatDidNotGoOutWhenStopped();
     void shouldCountWhatOfAFileDidNotGoOutWhenClosed();
+    void shouldEndASendCutOffByALostPort_data();
+    void shouldEndASendCutOffByALostPort();
+    void shouldNotSayOpenAfterABreakOnAPortClosedOrLost_data();
+    void shouldNotSayOpenAfterABreakOnAPortClosedOrLost();
+    void shouldNameThePortASendEndsOn();
 
 private:
     QTemporaryDir folder;
@@ -475,6 +491,8 @@ void SendingExtrasTest::shouldCountWhatOfAFileDidNotGoOutWhenClosed()
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size());
     }
     PtyWindow shown;
+    shown.window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&shown.window));
     Device device(shown.pty);
     shown.item("Prodleva mezi znaky 2 ms")->trigger();
     AnsweredFileDialog dialog(path);
@@ -482,13 +500,115 @@ void SendingExtrasTest::shouldCountWhatOfAFileDidNotGoOutWhenClosed()
     QVERIFY(waitUntil([&] { return device.size() > 200; }, 5000));
     control<QPushButton>(shown.window, "Command9")->click();
     QVERIFY(waitUntil([&] { return shown.status().contains(" : ZAVŘEN"); }, 8000));
-    const QRegularExpressionMatch notSent
-        = QRegularExpression(" : ZAVŘEN – neodesláno ([0-9\u00A0]+) B$").match(shown.status());
-    QVERIFY2(notSent.hasMatch(), qPrintable(shown.status()));
-    const qint64 count = notSent.captured(1).remove(QChar(0xA0)).toLongLong();
+    const QString closed = shown.status();
+    QVERIFY2(closed.contains(" : ZAVŘEN – neodesláno "), qPrintable(closed));
     QTest::qWait(200);
-    QCOMPARE(device.size() + count, contents.size());
+    QCOMPARE(device.size() + notSentIn(closed), contents.size());
     QVERIFY(device.bytes() == contents.left(device.size()));
+
+    // The send ended with the port: Escape has nothing left to stop.
+    QTest::keyClick(&shown.window, Qt::Key_Escape);
+    QCOMPARE(shown.status(), closed);
+}
+
+// A device pulled out in the middle of a send ends the send there: the
+// status line says the port was lost and how much did not go out, and goes
+// on saying it. The pty's own buffer, lost with it, is all it may not
+// count.
+void SendingExtrasTest::shouldEndASendCutOffByALostPort_data()
+{
+    QTest::addColumn<bool>("file");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("lostInThePty");
+    QTest::newRow("a file") << true << qint64(16 << 20) << qint64(256 << 10);
+    QTest::newRow("a paced text") << false << qint64(2000) << qint64(100);
+}
+
+void SendingExtrasTest::shouldEndASendCutOffByALostPort()
+{
+    QFETCH(bool, file);
+    QFETCH(qint64, size);
+    QFETCH(qint64, lostInThePty);
+    PtyWindow shown;
+    const QString mode = control<QLineEdit>(shown.window, "Text1")->text();
+    Device device(shown.pty);
+    if (file) {
+        const QString path = folder.filePath("long.bin");
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::WriteOnly) && written.write(randomBytes(size, 7)) == size);
+        written.close();
+        AnsweredFileDialog dialog(path);
+        shown.item(QStringLiteral("Odeslat soubor…"))->trigger();
+    } else {
+        shown.item("Prodleva mezi znaky 2 ms")->trigger();
+        control<SendBox>(shown.window, "Text4")->setPlainText(QString(size, u'z'));
+        control<QPushButton>(shown.window, "Command4")->click();
+    }
+    QVERIFY(waitUntil([&] { return device.size() > size / 20; }, 5000));
+    device.stop();
+    shown.pty.hangUp();
+
+    const QString lost = mode + " : ZAVŘEN – port odpojen – neodesláno ";
+    QVERIFY2(waitUntil([&] { return shown.status().startsWith(lost); }, 3000),
+        qPrintable(shown.status()));
+    QTest::qWait(500); // ticks that would count on, or say the send went out
+    QVERIFY2(shown.status().startsWith(lost), qPrintable(shown.status()));
+    const qint64 notSent = notSentIn(shown.status());
+    QVERIFY2(notSent <= size - device.size() && notSent >= size - device.size() - lostInThePty,
+        qPrintable(QStringLiteral("%1 B not sent, %2 B received of %3 B")
+                       .arg(notSent)
+                       .arg(device.size())
+                       .arg(size)));
+}
+
+// A break ends without bringing back what the status line said before it
+// when the port was closed or lost meanwhile.
+void SendingExtrasTest::shouldNotSayOpenAfterABreakOnAPortClosedOrLost_data()
+{
+    QTest::addColumn<bool>("pulledOut");
+    QTest::addColumn<QString>("verdict");
+    QTest::newRow("pulled out") << true << " : ZAVŘEN – port odpojen";
+    QTest::newRow("closed") << false << " : ZAVŘEN";
+}
+
+void SendingExtrasTest::shouldNotSayOpenAfterABreakOnAPortClosedOrLost()
+{
+    QFETCH(bool, pulledOut);
+    QFETCH(QString, verdict);
+    PtyWindow shown;
+    const QString mode = control<QLineEdit>(shown.window, "Text1")->text();
+    shown.item(QStringLiteral("Odeslat BREAK"))->trigger();
+    QCOMPARE(shown.status(), mode + " : BREAK 250 ms");
+    if (pulledOut)
+        shown.pty.hangUp();
+    else
+        control<QPushButton>(shown.window, "Command9")->click();
+    QVERIFY(waitUntil([&] { return shown.status() == mode + verdict; }, 3000));
+    QTest::qWait(400); // past the break's end
+    QCOMPARE(shown.status(), mode + verdict);
+}
+
+// A send cut off by "ZAVŘÍT COM" is over: the next one, on another port,
+// ends with that port's status line.
+void SendingExtrasTest::shouldNameThePortASendEndsOn()
+{
+    PtyWindow shown;
+    Device device(shown.pty);
+    shown.item("Prodleva mezi znaky 2 ms")->trigger();
+    auto *box = control<SendBox>(shown.window, "Text4");
+    box->setPlainText(QString(2000, u'z'));
+    control<QPushButton>(shown.window, "Command4")->click();
+    QVERIFY(waitUntil([&] { return device.size() > 100; }, 5000));
+    control<QPushButton>(shown.window, "Command9")->click();
+    QVERIFY(waitUntil([&] { return shown.status().contains(" : ZAVŘEN"); }, 3000));
+
+    PtyPair other;
+    openOnPty(shown.window, other, "115200");
+    const QString opened = shown.status();
+    QCOMPARE(opened, other.portPath() + ":115200 : OTEVŘEN");
+    box->setPlainText(QStringLiteral("ok"));
+    control<QPushButton>(shown.window, "Command4")->click();
+    QVERIFY2(waitUntil([&] { return shown.status() == opened; }, 3000), qPrintable(shown.status()));
 }
 
 QTEST_MAIN(SendingExtrasTest)
