@@ -9,6 +9,7 @@
 #include "LogRecord.h"
 #include "PtyPair.h"
 #include "receive/FindField.h"
+#include "receive/HexView.h"
 #include "receive/ReceiveView.h"
 #include "serial/SerialPortLine.h"
 #include "terminal/Terminal.h"
@@ -507,6 +508,39 @@ void append(LineKind kind)
     std::fflush(stdout);
 }
 
+// The hex dump of a full box in UTF-8: shown (it reads the box's words
+// once), then moved by a word each way and a word taken by a double click,
+// in its middle.
+void hexWords(Terminal &window)
+{
+    const auto showHex = [&](bool on) {
+        for (QAction *action : control<ReceiveView>(window, "Text5")->actions())
+            if (action->text() == QStringLiteral("Šestnáctkově"))
+                action->setChecked(on);
+    };
+    auto *hex = control<HexView>(window, "HexView");
+    hex->setCodePage(CodePage::Utf8);
+    QElapsedTimer shown;
+    shown.start();
+    showHex(true);
+    const double shownMs = shown.nsecsElapsed() / 1e6;
+    const qsizetype middle = hex->received().size() / 2;
+    hex->select(middle, middle);
+    QElapsedTimer moved;
+    moved.start();
+    QTest::keyClick(hex, Qt::Key_Right, Qt::ControlModifier);
+    QTest::keyClick(hex, Qt::Key_Left, Qt::ControlModifier);
+    const double movedMs = moved.nsecsElapsed() / 1e6;
+    QElapsedTimer clicked;
+    clicked.start();
+    QTest::mouseDClick(hex->viewport(), Qt::LeftButton, {}, hex->characterRect(middle).center());
+    std::printf("| hex dump of that box | shown %.0f ms | Ctrl+Right and Ctrl+Left %.2f ms | "
+                "double-click %.2f ms |\n",
+        shownMs, movedMs, clicked.nsecsElapsed() / 1e6);
+    std::fflush(stdout);
+    showHex(false);
+}
+
 // A gigabyte of lines as fast as the terminal takes them; then the view
 // scrolled to the middle, and the whole box saved.
 void gigabyte(Extras extras = Extras::None, LineKind kind = LineKind::Plain)
@@ -561,6 +595,9 @@ void gigabyte(Extras extras = Extras::None, LineKind kind = LineKind::Plain)
     std::printf("| read that box another way | %.1f s |\n", switching.nsecsElapsed() / 1e9);
     box->setReading(reading);
     std::fflush(stdout);
+
+    if (kind == LineKind::Czech)
+        hexWords(terminal.window);
 
     terminal.line.CLOSECOM(); // nothing more arrives while saving
     control<QPlainTextEdit>(terminal.window, "Text4")->clear();

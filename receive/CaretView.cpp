@@ -491,9 +491,10 @@ void CaretView::mouseReleaseEvent(QMouseEvent *event)
 
 void CaretView::contextMenuEvent(QContextMenuEvent *event)
 {
-    QMenu menu(this);
-    menu.addAction(QStringLiteral("Kopírovat"), this, &CaretView::copy)->setEnabled(hasSelection());
-    menu.addAction(QStringLiteral("Vybrat vše"), this, &CaretView::selectAll);
+    auto *menu = new QMenu(this);
+    menu->addAction(QStringLiteral("Kopírovat"), this, &CaretView::copy)
+        ->setEnabled(hasSelection());
+    menu->addAction(QStringLiteral("Vybrat vše"), this, &CaretView::selectAll);
     showMenuWithActions(menu, actions(), event->globalPos());
 }
 

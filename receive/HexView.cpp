@@ -142,11 +142,16 @@ void HexView::updateScrollBars()
 }
 
 // New bytes show at once; the view follows the end unless scrolled away.
+// The words are read on as bytes come, so that moving by words reads only
+// around the caret; a hidden view reads them when it shows.
 void HexView::receivedMore()
 {
+    if (received().size() < bytesAsText.readEnd())
+        bytesAsText.clear();
     receivedChanged();
     if (!isVisible())
         return;
+    readWords();
     const bool following = verticalScrollBar()->value() == verticalScrollBar()->maximum();
     updateScrollBars();
     if (following)
@@ -235,12 +240,20 @@ void HexView::showEvent(QShowEvent *event)
     receivedMore();
 }
 
+// Only where units and marks are: the bytes' characters come from the rows.
+void HexView::readWords()
+{
+    bytesAsText.grow([](const unsigned char *, qsizetype, qsizetype) {}, [](const ShownUnit &) {});
+}
+
 void HexView::setCodePage(CodePage page)
 {
     if (page == codePage)
         return;
     codePage = page;
     bytesAsText.setReading({page, false});
+    if (isVisible())
+        readWords();
     viewport()->update();
     shownReplaced(shownLength());
 }

@@ -59,6 +59,7 @@ private:
     QString rows(qsizetype fromRow, qsizetype toRow) const;
     CodePage codePage = CodePage::Windows1250;
     void measureFont();
+    void readWords();
     void updateScrollBars();
 
     double characterWidth = 1; // a fixed-width font's advance

@@ -96,6 +96,8 @@ public:
     // Forgets what was read, as when the text was cleared, or to read it all
     // again.
     void clear();
+    // How far grow() has read.
+    qsizetype readEnd() const { return readTo; }
 
     // Hands take(unit) the units from the one that holds `from` up to the
     // one that holds to - 1, while it returns true.

@@ -3,6 +3,8 @@
 
 #include "MessageBox.h"
 
+#include "receive/ContextMenu.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -12,23 +14,32 @@ namespace {
 
 MessageBoxFunction &messageBox()
 {
-    static MessageBoxFunction function
-        = [](QWidget *parent, const QString &title, const QString &text) {
-              QMessageBox::critical(parent, title, text);
-          };
+    static MessageBoxFunction function = [](QWidget *parent, const QString &title,
+                                             const QString &text) {
+        auto *box = new QMessageBox(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+        box->exec();
+        deleteOnceKeysArrived(box);
+    };
     return function;
 }
 
 // A file appended to may be one that is there: choosing it asks nothing.
 FileNameFunction &fileNameQuestion()
 {
-    static FileNameFunction function
-        = [](QWidget *parent, const QString &title, const QString &suggested, FileUse use) {
-              if (use == FileUse::Read)
-                  return QFileDialog::getOpenFileName(parent, title, suggested);
-              return QFileDialog::getSaveFileName(
-                  parent, title, suggested, QString(), nullptr, QFileDialog::DontConfirmOverwrite);
-          };
+    static FileNameFunction function = [](QWidget *parent, const QString &title,
+                                           const QString &suggested, FileUse use) {
+        auto *dialog = new QFileDialog(parent, title, suggested);
+        if (use == FileUse::Read) {
+            dialog->setFileMode(QFileDialog::ExistingFile);
+        } else {
+            dialog->setAcceptMode(QFileDialog::AcceptSave);
+            dialog->setOption(QFileDialog::DontConfirmOverwrite);
+        }
+        const QString chosen
+            = dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
+        deleteOnceKeysArrived(dialog);
+        return chosen;
+    };
     return function;
 }
 

@@ -314,7 +314,10 @@ void Terminal::setUpReceiveBox()
         QWidget *hidden = on ? static_cast<QWidget *>(Text5) : hexView;
         const bool hadFocus = hidden->hasFocus();
         hidden->hide();
+        // The dump reads the words of what came while it was hidden.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
         shown->show();
+        QApplication::restoreOverrideCursor();
         if (hadFocus)
             shown->setFocus();
     };

@@ -41,6 +41,7 @@ private slots:
     void shouldSwitchBackAndForthWithoutLosingAByte();
     void shouldCopyTheRowsAsShown();
     void shouldReadTheRowsToAScreenReader();
+    void shouldMoveByWordsInUtf8AsBytesComeAndAfterAClear();
 };
 
 // Bytes that arrive while the dump shows are there when the text shows
@@ -119,6 +120,41 @@ void HexViewTest::shouldReadTheRowsToAScreenReader()
     QCOMPARE(text->cursorPosition(), 79 + 12 + 3);
     text->setSelection(0, HexRows::hexColumn(2), HexRows::hexColumn(5));
     QCOMPARE(std::pair(hex.anchor(), hex.caret()), std::pair(qsizetype(2), qsizetype(5)));
+}
+
+// Words of several bytes each, read in UTF-8 as they come, past the
+// points where the dump keeps its place in them, while hidden and shown,
+// and again from nothing after a clear.
+void HexViewTest::shouldMoveByWordsInUtf8AsBytesComeAndAfterAClear()
+{
+    ReceiveView box;
+    HexView hex(box.received());
+    QObject::connect(&box, &ReceiveView::changed, &hex, &HexView::receivedMore);
+    hex.setCodePage(CodePage::Utf8);
+    hex.resize(513, 153);
+    const QByteArray word = QStringLiteral("čárka ").toUtf8(); // 8 bytes
+    box.append(word.repeated(3000)); // hidden meanwhile
+    hex.show();
+    box.append(word.repeated(3000));
+    for (const qsizetype from : {qsizetype(0), qsizetype(8 * 2500), qsizetype(8 * 5000)}) {
+        hex.select(from, from);
+        QTest::keyClick(&hex, Qt::Key_Right, Qt::ControlModifier);
+        QCOMPARE(hex.caret(), from + 8);
+        QTest::keyClick(&hex, Qt::Key_Left, Qt::ControlModifier);
+        QCOMPARE(hex.caret(), from);
+    }
+    QTest::mouseDClick(
+        hex.viewport(), Qt::LeftButton, {}, hex.characterRect(8 * 5000 + 3).center());
+    QCOMPARE(std::pair(hex.anchor(), hex.caret()),
+        std::pair(qsizetype(8 * 5000), qsizetype(8 * 5000 + 7)));
+
+    box.clear();
+    box.append("ab \xC5\x99" "d");
+    hex.select(0, 0);
+    QTest::keyClick(&hex, Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(hex.caret(), 3);
+    QTest::keyClick(&hex, Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(hex.caret(), 6);
 }
 
 QTEST_MAIN(HexViewTest)

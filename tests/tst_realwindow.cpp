@@ -214,6 +214,7 @@ class RealWindowTest : public QObject {
 
 private slots:
     void initTestCase();
+    void cleanup();
     void cleanupTestCase();
     void shouldOpenExchangeSaveAndCloseByMouseAndKeyboard();
     void shouldReadTheReceiveBoxToAScreenReaderAndOfferItsSelection();
@@ -252,6 +253,16 @@ void RealWindowTest::initTestCase()
     const QString ready = directory.filePath("window-manager-ready");
     windowManager.start("openbox", {"--startup", "touch " + ready});
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 10000);
+}
+
+// A test that failed with the program still running ends it, so that the
+// next one starts its own.
+void RealWindowTest::cleanup()
+{
+    if (terminal.state() != QProcess::NotRunning) {
+        terminal.kill();
+        terminal.waitForFinished();
+    }
 }
 
 void RealWindowTest::cleanupTestCase()
