@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -64,6 +65,41 @@ private:
     qsizetype to;
 };
 
+// The contrast of two colours as readability guidelines measure it, 1 to 21.
+double contrast(const QColor &one, const QColor &other)
+{
+    const auto luminance = [](const QColor &colour) {
+        const auto linear = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF())
+            + 0.0722 * linear(colour.blueF());
+    };
+    const double a = luminance(one);
+    const double b = luminance(other);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// The palette's colour for secondary text, moved toward its text colour as
+// far as ordinary text needs to stand out from the background (4.5 to 1):
+// a light palette's grey is too pale on its alternate base, and so may a
+// dark palette's be.
+QColor secondaryTextOn(const QPalette &palette, const QColor &background)
+{
+    const QColor secondary = palette.color(QPalette::PlaceholderText);
+    const QColor text = palette.color(QPalette::Text);
+    for (int step = 0; step < 10; ++step) {
+        const float share = step / 10.0F;
+        const QColor mixed
+            = QColor::fromRgbF(secondary.redF() + (text.redF() - secondary.redF()) * share,
+                secondary.greenF() + (text.greenF() - secondary.greenF()) * share,
+                secondary.blueF() + (text.blueF() - secondary.blueF()) * share);
+        if (contrast(mixed, background) >= 4.5)
+            return mixed;
+    }
+    return text;
+}
+
 QString timeOfDay(qint64 msecsSinceEpoch)
 {
     return QDateTime::fromMSecsSinceEpoch(msecsSinceEpoch).toString(QStringLiteral("HH:mm:ss.zzz"));
@@ -79,6 +115,7 @@ public:
         : QWidget(view)
         , view(view)
     {
+        setObjectName(QStringLiteral("ArrivalMargin"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         show();
     }
@@ -93,9 +130,10 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.fillRect(rect(), palette().color(QPalette::AlternateBase));
+        const QColor background = palette().color(QPalette::AlternateBase);
+        painter.fillRect(rect(), background);
         painter.setFont(view->viewport()->font());
-        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.setPen(secondaryTextOn(palette(), background));
         const qsizetype first = view->verticalScrollBar()->value();
         const qsizetype last = std::min(view->rowCount(), first + view->visibleRows() + 1);
         const int ascent = painter.fontMetrics().ascent();

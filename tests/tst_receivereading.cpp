@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QDateTime>
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -20,6 +21,21 @@
 #include <cmath>
 
 namespace {
+
+// The contrast of two colours as readability guidelines measure it, 1 to 21.
+double contrastOf(const QColor &one, const QColor &other)
+{
+    const auto luminance = [](const QColor &colour) {
+        const auto linear = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF())
+            + 0.0722 * linear(colour.blueF());
+    };
+    const double a = luminance(one);
+    const double b = luminance(other);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
 
 const QByteArray espLog = "\x1B[0;32mI (1234) wifi: p\xC5\x99ipojeno\x1B[0m\r\n";
 
@@ -65,6 +81,8 @@ private slots:
     void shouldGiveScreenReadersTheTextAsShown();
     void shouldKeepTheSixteenColoursReadable_data();
     void shouldKeepTheSixteenColoursReadable();
+    void shouldKeepTheArrivalTimesReadable_data();
+    void shouldKeepTheArrivalTimesReadable();
 };
 
 void ReceiveReadingTest::shouldReadTheBoxInTheChosenCodePage_data()
@@ -257,20 +275,48 @@ void ReceiveReadingTest::shouldKeepTheSixteenColoursReadable()
     QPalette palette = box.palette();
     palette.setColor(QPalette::Base, base);
     box.setPalette(palette);
-    const auto luminance = [](const QColor &colour) {
-        const auto linear = [](double value) {
-            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF())
-            + 0.0722 * linear(colour.blueF());
-    };
     for (quint32 index = 0; index < 16; ++index) {
-        const double a = luminance(box.colourOf(CharacterStyle::indexed | index));
-        const double b = luminance(base);
-        const double contrast = (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+        const double contrast = contrastOf(box.colourOf(CharacterStyle::indexed | index), base);
         QVERIFY2(contrast >= 4.5,
             qPrintable(QStringLiteral("colour %1: contrast %2").arg(index).arg(contrast)));
     }
+}
+
+// The margin's times stand out from its background as ordinary text must,
+// on the default light palette and on a dark one, as drawn.
+void ReceiveReadingTest::shouldKeepTheArrivalTimesReadable_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+void ReceiveReadingTest::shouldKeepTheArrivalTimesReadable()
+{
+    QFETCH(bool, dark);
+    ReceiveView box;
+    if (dark) {
+        QPalette palette = box.palette();
+        palette.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+        palette.setColor(QPalette::AlternateBase, QColor(0x2D, 0x2D, 0x2D));
+        palette.setColor(QPalette::Text, QColor(0xE0, 0xE0, 0xE0));
+        palette.setColor(QPalette::PlaceholderText, QColor(0x6C, 0x6C, 0x6C));
+        box.setPalette(palette);
+    }
+    box.resize(513, 153);
+    box.append("08:15\r", QDateTime::currentMSecsSinceEpoch());
+    box.showArrivalTimes(true);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    auto *margin = box.findChild<QWidget *>(QStringLiteral("ArrivalMargin"));
+    QVERIFY(margin);
+    const QImage drawn = margin->grab().toImage();
+    const QColor background = margin->palette().color(QPalette::AlternateBase);
+    double strongest = 1;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            strongest = std::max(strongest, contrastOf(drawn.pixelColor(x, y), background));
+    QVERIFY2(strongest >= 4.5, qPrintable(QStringLiteral("contrast %1").arg(strongest)));
 }
 
 QTEST_MAIN(ReceiveReadingTest)
