@@ -518,7 +518,7 @@ void hexWords(Terminal &window)
             if (action->text() == QStringLiteral("Šestnáctkově"))
                 action->setChecked(on);
     };
-    auto *hex = control<HexView>(window, "HexView");
+    auto *hex = qobject_cast<HexView *>(control<QWidget>(window, "HexView"));
     hex->setCodePage(CodePage::Utf8);
     QElapsedTimer shown;
     shown.start();

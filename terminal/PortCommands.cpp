@@ -113,7 +113,7 @@ void Terminal::whenSent(PortAction action)
     waitingAction = action;
     unsentAtLastProgress = unsent;
     sinceProgress.start();
-    Text2->setText(Text1->text() + sendingSuffix.arg(czechByteCount(unsent)));
+    waitingMessage = Text2->showMessage(Text1->text() + sendingSuffix.arg(czechByteCount(unsent)));
 }
 
 // On every tick while a command waits for the output to go out.
@@ -127,7 +127,8 @@ void Terminal::followWaitingAction()
         sinceProgress.restart();
     }
     if (unsent > 0 && sinceProgress.elapsed() < stallLimitMs) {
-        Text2->setText(Text1->text() + sendingSuffix.arg(czechByteCount(unsent)));
+        Text2->updateMessage(
+            waitingMessage, Text1->text() + sendingSuffix.arg(czechByteCount(unsent)));
         return;
     }
     const PortAction action = std::exchange(waitingAction, PortAction::None);
@@ -169,7 +170,7 @@ void Terminal::openPort(qint64 unsent)
         reconnectWatch->noteOpened(Text1->text());
     }
     dropOutputLines();
-    Text2->setText(Text1->text()
+    Text2->setPortState(Text1->text()
         + (outcome.opened ? openedSuffix : notOpenedSuffix + outcome.reason) + notSent(unsent));
 }
 
@@ -177,7 +178,7 @@ void Terminal::closePort(qint64 unsent)
 {
     dropOutputLines();
     line.CLOSECOM();
-    Text2->setText(Text1->text() + closedSuffix + notSent(unsent));
+    Text2->setPortState(Text1->text() + closedSuffix + notSent(unsent));
 }
 
 // Ends the program once a save under way is on disk: the window is not
@@ -223,7 +224,7 @@ void Terminal::showPortLost(qint64 unsent)
     unsent += cutOutgoing() + std::exchange(notSentByStop, 0);
     reconnectWatch->watchFor(Check1->isChecked(), Check2->isChecked());
     dropOutputLines();
-    Text2->setText(Text1->text() + lostSuffix + notSent(unsent));
+    Text2->setPortState(Text1->text() + lostSuffix + notSent(unsent));
 }
 
 // A lost device is watched for; the status line's context menu turns the
@@ -243,7 +244,7 @@ void Terminal::showReopened(const QString &mode, bool dtr, bool rts)
     Text1->setText(mode);
     Check1->setChecked(dtr);
     Check2->setChecked(rts);
-    Text2->setText(mode + reconnectedSuffix);
+    Text2->setPortState(mode + reconnectedSuffix);
 }
 
 // Unmarking a marked box runs its Click, which repeats the call with 0.

@@ -24,7 +24,7 @@ void Terminal::setUpRecording()
     recordingChoice = new QAction(QStringLiteral("Průběžný záznam…"), this);
     recordingChoice->setCheckable(true);
     connect(recordingChoice, &QAction::triggered, this, &Terminal::chooseRecording);
-    connect(Text2, &StatusLine::textChanged, this, [this](const QString &status) {
+    connect(Text2, &StatusLine::said, this, [this](const QString &status) {
         if (recorder)
             recorder->statusChanged(status, QDateTime::currentMSecsSinceEpoch());
     });
@@ -77,7 +77,8 @@ void Terminal::recordingFailed(const QString &reason, qint64 bytesInFile)
 {
     const QString path = recorder->path();
     stopRecording();
-    Text2->setText(Text2->text() + QStringLiteral(" – průběžný záznam zastaven: ") + reason);
+    Text2->showMessage(
+        Text2->portState() + QStringLiteral(" – průběžný záznam zastaven: ") + reason);
     showMessageBox(this, QStringLiteral("Průběžný záznam zastaven"),
         QStringLiteral("Do souboru %1 už nelze zapisovat: %2. V souboru je %3 B.")
             .arg(path, reason, czechByteCount(bytesInFile)));

@@ -69,8 +69,8 @@ void Terminal::Command4_Click()
 }
 
 // The box's text in the code page the line speaks, or the bytes it gives in
-// hex; none, with
-// the status line saying what and where, when the hex is not all bytes.
+// hex; none, with the status line saying what and where, when the hex is
+// not all bytes.
 std::optional<QByteArray> Terminal::sendBoxBytes()
 {
     if (!sendHex->isChecked())
@@ -78,20 +78,15 @@ std::optional<QByteArray> Terminal::sendBoxBytes()
     const HexBytes hex = parseHexBytes(wholeText(Text4));
     if (hex.refusal.isEmpty())
         return hex.bytes;
-    if (Text2->text() != refusal)
-        statusBeforeRefusal = Text2->text();
-    refusal = Text1->text() + QStringLiteral(" : NEODESLÁNO – ") + hex.refusal;
-    Text2->setText(refusal);
+    refusalMessage
+        = Text2->showMessage(Text1->text() + QStringLiteral(" : NEODESLÁNO – ") + hex.refusal);
     return std::nullopt;
 }
 
-// A refusal holds until something goes out; then the status line says again
-// what it said before, unless it has moved on meanwhile.
+// A refusal holds until something goes out.
 void Terminal::withdrawRefusal()
 {
-    if (!refusal.isEmpty() && Text2->text() == refusal)
-        Text2->setText(statusBeforeRefusal);
-    refusal.clear();
+    Text2->clearMessage(std::exchange(refusalMessage, 0));
 }
 
 void Terminal::Command6_Click()
@@ -165,22 +160,27 @@ void Terminal::sendFile(const QString &path)
     startOutgoing();
 }
 
-// The status line counts what remains from now on, and says what it said
-// before once the send is done.
+// The status line counts what remains from now on, and shows the port's
+// state again once the send is done.
 void Terminal::startOutgoing()
 {
     if (!stopSending->isEnabled())
-        statusBeforeSending = Text2->text();
+        sendingMessage = Text2->showMessage(sendingProgress());
     stopSending->setEnabled(true);
     followOutgoing();
+}
+
+QString Terminal::sendingProgress()
+{
+    return Text1->text()
+        + QStringLiteral(" : ODESÍLÁ SE – zbývá %1 B").arg(czechByteCount(unsentOutput()));
 }
 
 // On every tick, while a file or paced send goes and no port command waits.
 void Terminal::followOutgoing()
 {
     if (stopSending->isEnabled() && outgoing->isSending())
-        Text2->setText(Text1->text()
-            + QStringLiteral(" : ODESÍLÁ SE – zbývá %1 B").arg(czechByteCount(unsentOutput())));
+        Text2->updateMessage(sendingMessage, sendingProgress());
 }
 
 void Terminal::stopOutgoing()
@@ -202,24 +202,21 @@ void Terminal::outgoingStopped(const QString &why)
     if (!stopSending->isEnabled())
         return;
     stopSending->setEnabled(false);
-    Text2->setText(statusBeforeSending + why);
+    if (why.isEmpty())
+        Text2->clearMessage(sendingMessage);
+    else
+        Text2->showMessage(Text2->portState() + why);
 }
 
 // The line is held in break for a quarter of a second, which a router's
 // console or a boot loader waits for; the status line says so meanwhile.
-// What the status line said before comes back only if nothing has been
-// said since: a port closed or lost meanwhile keeps saying so.
 void Terminal::sendBreak()
 {
-    const QString before = Text2->text();
-    const QString holding = Text1->text() + QStringLiteral(" : BREAK %1 ms").arg(breakMs);
     line.setBreak(true);
-    Text2->setText(holding);
-    QTimer::singleShot(breakMs, Qt::PreciseTimer, this, [this, before, holding] {
+    const int holding
+        = Text2->showMessage(Text1->text() + QStringLiteral(" : BREAK %1 ms").arg(breakMs));
+    QTimer::singleShot(breakMs, Qt::PreciseTimer, this, [this, holding] {
         line.setBreak(false);
-        if (statusBeforeSending == holding)
-            statusBeforeSending = before;
-        if (Text2->text() == holding)
-            Text2->setText(before);
+        Text2->clearMessage(holding);
     });
 }

@@ -23,6 +23,40 @@ StatusLine::StatusLine(QWidget *parent)
     connect(this, &QLineEdit::textChanged, this, &StatusLine::updateToolTip);
 }
 
+void StatusLine::setPortState(const QString &newState)
+{
+    state = newState;
+    shownMessage = 0;
+    showAndSay(state);
+}
+
+int StatusLine::showMessage(const QString &message)
+{
+    shownMessage = ++lastMessage;
+    showAndSay(message);
+    return shownMessage;
+}
+
+void StatusLine::updateMessage(int message, const QString &text)
+{
+    if (message == shownMessage && message != 0)
+        setText(text);
+}
+
+void StatusLine::clearMessage(int message)
+{
+    if (message != shownMessage || message == 0)
+        return;
+    shownMessage = 0;
+    showAndSay(state);
+}
+
+void StatusLine::showAndSay(const QString &text)
+{
+    setText(text);
+    emit said(text);
+}
+
 void StatusLine::setNote(const QString &newNote)
 {
     if (newNote == note)

@@ -133,6 +133,7 @@ private:
     void chooseFileToSend();
     void sendBreak();
     void startOutgoing();
+    QString sendingProgress();
     void followOutgoing();
     void stopOutgoing();
     qint64 cutOutgoing();
@@ -184,8 +185,11 @@ private:
     Outgoing *outgoing = nullptr;
     QAction *sendHex = nullptr;
     QShortcut *stopSending = nullptr;
-    QString statusBeforeSending;
-    QString refusal, statusBeforeRefusal; // a send box refused as hex, and what it replaced
+    // The status line's messages of a send under way, of a send box refused
+    // as hex, and of a port command waiting for the output to go out.
+    int sendingMessage = 0;
+    int refusalMessage = 0;
+    int waitingMessage = 0;
     qint64 notSentByStop = 0;
 
     Recorder *recorder = nullptr;

@@ -5,6 +5,7 @@
 #include "Fixtures.h"
 #include "receive/HexView.h"
 #include "receive/ReceiveView.h"
+#include "serial/Windows1250.h"
 #include "terminal/MessageBox.h"
 #include "terminal/Terminal.h"
 
@@ -13,6 +14,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -55,6 +57,7 @@ private slots:
     void shouldRecordWhatGoesOnFromTheMenuUntilStopped();
     void shouldSayWhenTheRecordingStops();
     void shouldShowArrivalTimesBesideBothViews();
+    void shouldNoteASendsStartAndEndNotItsCounts();
 
 private:
     QTemporaryDir folder;
@@ -165,6 +168,44 @@ void RecordingTest::shouldShowArrivalTimesBesideBothViews()
     QVERIFY(text->showsArrivalTimes());
     menuItem(text, QStringLiteral("Časové značky"))->setChecked(false);
     QVERIFY(!text->showsArrivalTimes());
+}
+
+// A paced send's count goes down ten times a second in the status line;
+// the recording notes only that the send started and that it ended.
+void RecordingTest::shouldNoteASendsStartAndEndNotItsCounts()
+{
+    const QString path = folder.filePath("send.txt");
+    FakeSerialLine line;
+    Terminal window(line);
+    auto *status = control<QLineEdit>(window, "Text2");
+    control<QLineEdit>(window, "Text1")->setText("COM7:9600");
+    control<QPushButton>(window, "Command8")->click();
+    window.startRecording(path);
+    for (QAction *action : control<QWidget>(window, "Text4")->actions())
+        if (action->menu() && action->text() == QStringLiteral("Prodleva mezi znaky"))
+            for (QAction *delay : action->menu()->actions())
+                if (delay->text() == QStringLiteral("2 ms"))
+                    delay->trigger();
+    control<QPlainTextEdit>(window, "Text4")->setPlainText(QString(100, u'z'));
+    control<QPushButton>(window, "Command4")->click();
+    int ticks = 0;
+    for (; ticks < 150 && status->text() != "COM7:9600 : OTEVŘEN"; ++ticks) {
+        QTest::qWait(20);
+        QVERIFY(QMetaObject::invokeMethod(&window, "Timer1_Timer"));
+    }
+    QVERIFY2(ticks > 3, "the send was over before it was counted");
+    QCOMPARE(status->text(), QStringLiteral("COM7:9600 : OTEVŘEN"));
+    window.startRecording(folder.filePath("other.txt")); // the first one ends
+
+    QStringList noted;
+    for (const QByteArray &entry : withoutTimes(contents(path)))
+        if (entry.startsWith("* "))
+            noted << Windows1250::decode(entry.mid(2).chopped(1));
+    QCOMPARE(noted.size(), 3);
+    QCOMPARE(noted.at(0), QStringLiteral("COM7:9600 : OTEVŘEN"));
+    QVERIFY2(noted.at(1).startsWith(QStringLiteral("COM7:9600 : ODESÍLÁ SE – zbývá ")),
+        qPrintable(noted.at(1)));
+    QCOMPARE(noted.at(2), QStringLiteral("COM7:9600 : OTEVŘEN"));
 }
 
 QTEST_MAIN(RecordingTest)
