@@ -4,8 +4,10 @@
 // A recording of what goes on at the port, written to a file as it happens,
 // for as long as the operator wants: days, at flat memory.
 //
-// One line of Windows-1250 text, ended by CR LF, per event, stamped with
-// the local date and time to the millisecond:
+// One line per event, ended by CR LF, stamped with the local date and time
+// to the millisecond; the stamps, marks and status lines are Windows-1250,
+// and sent and received lines are the bytes of the line, in whatever code
+// page the device speaks:
 //
 //   2026-12-13 05:17:45.900 * /dev/ttyUSB0:115200,N,8,1 : OTEVŘEN
 //   2026-12-13 05:17:46.123 < a received line

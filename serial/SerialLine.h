@@ -6,9 +6,10 @@
 //
 // Every operation may be called at any time: before the first OPENCOM,
 // after CLOSECOM, or twice in a row. With no port open READBYTE returns -1
-// and the input lines read 0. Text crosses as single-byte (Windows-1250)
-// bytes. Only OPENCOM reports an outcome; the others have none worth
-// checking.
+// and the input lines read 0. The line carries bytes: the mode string
+// comes in Windows-1250, and what is sent and received is in whatever code
+// page the window reads it in. Only OPENCOM reports an outcome; the others
+// have none worth checking.
 //
 // unsentBytes(), lastByteArrival(), setBreak() and portLost go beyond the
 // ten: they let the window tell the operator about output still on its

@@ -14,16 +14,18 @@
 #include <exception>
 #include <new>
 
-namespace {
-
-void endAfterMessage(int number, const QString &text)
+void endProgramAfterMessage(int number, const QString &text)
 {
-    showMessageBox(nullptr, QStringLiteral("Chyba programu"),
-        QStringLiteral("Chyba %1: %2\nProgram bude ukončen.").arg(QString::number(number), text));
-    QCoreApplication::exit(number);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [number, text] {
+            showMessageBox(nullptr, QStringLiteral("Chyba programu"),
+                QStringLiteral("Chyba %1: %2\nProgram bude ukončen.")
+                    .arg(QString::number(number), text));
+            QCoreApplication::exit(number);
+        },
+        Qt::QueuedConnection);
 }
-
-} // namespace
 
 Application::Application(int &argc, char **argv)
     : QApplication(argc, argv)
@@ -51,14 +53,14 @@ bool Application::notify(QObject *receiver, QEvent *event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const FatalError &error) {
-        endAfterMessage(error.number, QString::fromStdString(error.what()));
+        endProgramAfterMessage(error.number, QString::fromStdString(error.what()));
     } catch (const std::bad_alloc &) {
-        endAfterMessage(7, QStringLiteral("nedostatek paměti"));
+        endProgramAfterMessage(7, QStringLiteral("nedostatek paměti"));
     } catch (const std::exception &error) {
-        endAfterMessage(
+        endProgramAfterMessage(
             51, QStringLiteral("vnitřní chyba (%1)").arg(QString::fromLocal8Bit(error.what())));
     } catch (...) {
-        endAfterMessage(51, QStringLiteral("vnitřní chyba"));
+        endProgramAfterMessage(51, QStringLiteral("vnitřní chyba"));
     }
     return false;
 }

@@ -27,6 +27,11 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 };
 
+// Ends the program with that number as its exit code, after a modal message
+// that names the error; the message comes once the event being handled is
+// over, never inside a timer's tick.
+void endProgramAfterMessage(int number, const QString &text);
+
 // Loads Qt's Czech translations (Debian's qt6-translations-l10n); false
 // when they are not installed.
 bool installCzechQtTexts(QCoreApplication &application);

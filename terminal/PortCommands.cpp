@@ -132,10 +132,19 @@ void Terminal::followWaitingAction()
         return;
     }
     const PortAction action = std::exchange(waitingAction, PortAction::None);
-    if (unsent > 0 && (action == PortAction::Quit || action == PortAction::Unload))
-        showMessageBox(this, QStringLiteral("Data neodeslána"),
-            QStringLiteral("Zařízení 5 s nepřijalo žádná data; %1 B nebylo odesláno.")
-                .arg(czechByteCount(unsent)));
+    if (unsent > 0 && (action == PortAction::Quit || action == PortAction::Unload)) {
+        // The program ends saying so, once the tick is over.
+        QMetaObject::invokeMethod(
+            this,
+            [this, action, unsent] {
+                showMessageBox(this, QStringLiteral("Data neodeslána"),
+                    QStringLiteral("Zařízení 5 s nepřijalo žádná data; %1 B nebylo odesláno.")
+                        .arg(czechByteCount(unsent)));
+                carryOut(action, unsent);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     carryOut(action, unsent);
 }
 

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <array>
 #include <utility>
@@ -44,7 +45,8 @@ void Terminal::Timer1_Timer()
 
 // A CR stays, as the box's line break, and LF is dropped, so CR LF from the
 // device is one line break. Values below -1 are neither shown nor end the
-// drain; a value above 255 is no character, and ends the program. The box
+// drain; a value above 255 is no character: what came before it is shown,
+// polling stops and the program ends, saying why, once the tick is over. The box
 // takes the bytes a block at a time, at a cost that follows what arrived,
 // not what the box already holds. A block goes with the time its first
 // byte arrived, which is what the box and a recording keep of the lines
@@ -60,10 +62,14 @@ void Terminal::drainIntoReceiveBox()
     elapsed.start();
     do {
         ReceivedCode = line.READBYTE();
-        if (ReceivedCode > 255)
-            throw FatalError(5,
+        if (ReceivedCode > 255) {
+            appendReceived(QByteArray::fromRawData(block.data(), size), blockArrival);
+            Timer1->stop();
+            endProgramAfterMessage(5,
                 QStringLiteral("přijatá hodnota %1 není bajt, nelze ji zobrazit jako znak")
                     .arg(ReceivedCode));
+            return;
+        }
         if (ReceivedCode > -1 && keepsReceived(ReceivedCode)) {
             if (size == qsizetype(block.size())) {
                 appendReceived(QByteArray::fromRawData(block.data(), size), blockArrival);

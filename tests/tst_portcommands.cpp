@@ -56,6 +56,7 @@ private slots:
     void shouldEndTheProgramWithoutUnloadingTwice();
     void shouldCarryOutACloseOnlyOnceTheOutputIsOut_data();
     void shouldCarryOutACloseOnlyOnceTheOutputIsOut();
+    void shouldSayWhatAStalledDeviceLeftWhenQuitting();
     void shouldClickTheFocusedButtonWithEnterOrSpace_data();
     void shouldClickTheFocusedButtonWithEnterOrSpace();
 };
@@ -229,6 +230,26 @@ void PortCommandsTest::shouldCarryOutACloseOnlyOnceTheOutputIsOut()
             QCOMPARE(status(window), mode + verdict + " – neodesláno 183\u00A0640 B");
         QCOMPARE(window.isVisible(), action != "close window");
     }
+}
+
+// A device that takes nothing for 5 s lets the program end: a box says how
+// much did not go out, once the tick that found the stall is over.
+void PortCommandsTest::shouldSayWhatAStalledDeviceLeftWhenQuitting()
+{
+    RecordedMessages messages;
+    FakeSerialLine line;
+    Terminal window(line);
+    control<QTimer>(window, "Timer1")->stop(); // ticks come from the test
+    line.unsent = 500;
+    control<QPushButton>(window, "Command3")->click();
+    QTest::qWait(5100);
+    QVERIFY(QMetaObject::invokeMethod(&window, "Timer1_Timer"));
+    QVERIFY(messages.texts.isEmpty());
+    QVERIFY(!line.calls.contains("CLOSECOM"));
+    QCoreApplication::processEvents();
+    QCOMPARE(messages.texts,
+        QStringList{QStringLiteral("Zařízení 5 s nepřijalo žádná data; 500 B nebylo odesláno.")});
+    QVERIFY(line.calls.contains("CLOSECOM"));
 }
 
 void PortCommandsTest::shouldClickTheFocusedButtonWithEnterOrSpace_data()

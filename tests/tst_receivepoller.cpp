@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -75,7 +76,7 @@ void ReceivePollerTest::shouldDrainIntoTheReceiveBox_data()
         << QList<qint16>{-5, 65, -32768, 66} << false << "AB" << 0;
     QTest::newRow("after a clear, at the start") << QList<qint16>{67} << true << "C" << 0;
     QTest::newRow("a value above 255 ends the program")
-        << QList<qint16>{65, 300, 66} << false << "" << 5;
+        << QList<qint16>{65, 300, 66} << false << "A" << 5;
 }
 
 void ReceivePollerTest::shouldDrainIntoTheReceiveBox()
@@ -97,16 +98,18 @@ void ReceivePollerTest::shouldDrainIntoTheReceiveBox()
 
     line.received = received;
     line.calls.clear();
-    int error = 0;
-    try {
-        tick(window);
-    } catch (const FatalError &fatal) {
-        error = fatal.number;
-    }
-    QCOMPARE(error, fatalError);
-    if (fatalError)
-        return;
+    RecordedMessages messages;
+    tick(window);
     QCOMPARE(receiveBox(window), box);
+    QVERIFY(messages.texts.isEmpty()); // not from inside the tick
+    QCoreApplication::processEvents();
+    QCOMPARE(messages.texts.size(), fatalError ? 1 : 0);
+    if (fatalError) {
+        QVERIFY2(messages.texts.at(0).startsWith(QStringLiteral("Chyba %1: ").arg(fatalError)),
+            qPrintable(messages.texts.at(0)));
+        QVERIFY(!control<QTimer>(window, "Timer1")->isActive());
+        return;
+    }
     QCOMPARE(line.calls.count("READBYTE"), received.size() + 1);
 }
 
