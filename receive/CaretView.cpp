@@ -3,7 +3,7 @@
 
 #include "CaretView.h"
 
-#include "ContextMenu.h"
+#include "widgets/ContextMenu.h"
 
 #include <QApplication>
 #include <QClipboard>

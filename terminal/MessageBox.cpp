@@ -3,7 +3,7 @@
 
 #include "MessageBox.h"
 
-#include "receive/ContextMenu.h"
+#include "widgets/ContextMenu.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

@@ -3,7 +3,7 @@
 
 #include "SendBox.h"
 
-#include "receive/ContextMenu.h"
+#include "widgets/ContextMenu.h"
 
 #include <QKeyEvent>
 #include <QMimeData>

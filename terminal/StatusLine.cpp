@@ -3,7 +3,7 @@
 
 #include "StatusLine.h"
 
-#include "receive/ContextMenu.h"
+#include "widgets/ContextMenu.h"
 
 #include <QPainter>
 #include <QStyle>
