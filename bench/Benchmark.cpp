@@ -508,9 +508,10 @@ void append(LineKind kind)
     std::fflush(stdout);
 }
 
-// The hex dump of a full box in UTF-8: shown (it reads the box's words
-// once), then moved by a word each way and a word taken by a double click,
-// in its middle.
+// The hex dump of a full box in UTF-8: shown, its words read from the
+// event loop meanwhile (the longest stall of 8 s, which is time enough),
+// then moved by a word each way and a word taken by a double click, in its
+// middle.
 void hexWords(Terminal &window)
 {
     const auto showHex = [&](bool on) {
@@ -524,6 +525,11 @@ void hexWords(Terminal &window)
     shown.start();
     showHex(true);
     const double shownMs = shown.nsecsElapsed() / 1e6;
+    StallProbe probe;
+    QEventLoop reading;
+    QTimer::singleShot(8000, &reading, &QEventLoop::quit);
+    reading.exec();
+    probe.settle();
     const qsizetype middle = hex->received().size() / 2;
     hex->select(middle, middle);
     QElapsedTimer moved;
@@ -534,9 +540,9 @@ void hexWords(Terminal &window)
     QElapsedTimer clicked;
     clicked.start();
     QTest::mouseDClick(hex->viewport(), Qt::LeftButton, {}, hex->characterRect(middle).center());
-    std::printf("| hex dump of that box | shown %.0f ms | Ctrl+Right and Ctrl+Left %.2f ms | "
-                "double-click %.2f ms |\n",
-        shownMs, movedMs, clicked.nsecsElapsed() / 1e6);
+    std::printf("| hex dump of that box | shown %.0f ms | its words read, longest stall %.0f ms | "
+                "Ctrl+Right and Ctrl+Left %.2f ms | double-click %.2f ms |\n",
+        shownMs, probe.longestGapMs, movedMs, clicked.nsecsElapsed() / 1e6);
     std::fflush(stdout);
     showHex(false);
 }

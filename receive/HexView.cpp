@@ -3,6 +3,7 @@
 
 #include "HexView.h"
 
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QScrollBar>
@@ -16,6 +17,8 @@ HexView::HexView(const ReceivedText &received, QWidget *parent)
     : CaretView(received, parent)
 {
     measureFont();
+    wordReading.setSingleShot(true);
+    connect(&wordReading, &QTimer::timeout, this, &HexView::readWordsInSlices);
 }
 
 QString HexView::rows(qsizetype fromRow, qsizetype toRow) const
@@ -142,8 +145,8 @@ void HexView::updateScrollBars()
 }
 
 // New bytes show at once; the view follows the end unless scrolled away.
-// The words are read on as bytes come, so that moving by words reads only
-// around the caret; a hidden view reads them when it shows.
+// The words of what came are read soon after; a hidden view reads them
+// when it shows.
 void HexView::receivedMore()
 {
     if (received().size() < bytesAsText.readEnd())
@@ -151,7 +154,7 @@ void HexView::receivedMore()
     receivedChanged();
     if (!isVisible())
         return;
-    readWords();
+    wordReading.start();
     const bool following = verticalScrollBar()->value() == verticalScrollBar()->maximum();
     updateScrollBars();
     if (following)
@@ -241,9 +244,38 @@ void HexView::showEvent(QShowEvent *event)
 }
 
 // Only where units and marks are: the bytes' characters come from the rows.
-void HexView::readWords()
+void HexView::readWords(qsizetype upTo)
 {
-    bytesAsText.grow([](const unsigned char *, qsizetype, qsizetype) {}, [](const ShownUnit &) {});
+    bytesAsText.grow(
+        [](const unsigned char *, qsizetype, qsizetype) {}, [](const ShownUnit &) {}, upTo);
+}
+
+// A megabyte at a time for at most 20 ms, then again from the event loop
+// until all is read, or only a character still waiting for its last bytes.
+void HexView::readWordsInSlices()
+{
+    constexpr qsizetype sliceBytes = 1 << 20;
+    QElapsedTimer slice;
+    slice.start();
+    while (slice.elapsed() < 20) {
+        const qsizetype before = bytesAsText.readEnd();
+        readWords(before + sliceBytes);
+        if (bytesAsText.readEnd() == before || bytesAsText.readEnd() >= received().size())
+            return;
+    }
+    wordReading.start();
+}
+
+void HexView::keyPressEvent(QKeyEvent *event)
+{
+    readWords();
+    CaretView::keyPressEvent(event);
+}
+
+void HexView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    readWords();
+    CaretView::mouseDoubleClickEvent(event);
 }
 
 void HexView::setCodePage(CodePage page)
@@ -253,7 +285,7 @@ void HexView::setCodePage(CodePage page)
     codePage = page;
     bytesAsText.setReading({page, false});
     if (isVisible())
-        readWords();
+        wordReading.start();
     viewport()->update();
     shownReplaced(shownLength());
 }

@@ -10,10 +10,18 @@
 // bytes, moved as in the text view (CaretView); copying gives the rows of
 // the selection as shown, and so do screen readers, who also hear of the
 // rows that new bytes change. A hidden dump does nothing as bytes come.
+//
+// Moving by words and a double-click read the bytes as characters of the
+// chosen code page around the caret, from marks that the dump keeps as it
+// reads the words of what comes: from the event loop, in slices that never
+// hold the window, and to the end at once when a key or a double-click
+// needs them.
 #pragma once
 
 #include "CaretView.h"
 #include "HexRows.h"
+
+#include <QTimer>
 
 class HexView : public CaretView {
     Q_OBJECT
@@ -54,15 +62,19 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
     QString rows(qsizetype fromRow, qsizetype toRow) const;
     CodePage codePage = CodePage::Windows1250;
     void measureFont();
-    void readWords();
+    void readWords(qsizetype upTo = std::numeric_limits<qsizetype>::max());
+    void readWordsInSlices();
     void updateScrollBars();
 
     double characterWidth = 1; // a fixed-width font's advance
     int lineHeight = 1;
     int ascent = 0;
+    QTimer wordReading;
 };

@@ -34,6 +34,7 @@
 #include <QString>
 
 #include <array>
+#include <limits>
 #include <vector>
 
 // How the received bytes read.
@@ -87,9 +88,12 @@ public:
     // takers, runs of bytes that are each a unit of one character (the one
     // characterOf gives, in the style of the unit before) go to
     // takeRun(data, from, count) as unsigned chars straight from storage,
-    // and the other units to takeUnit(unit).
+    // and the other units to takeUnit(unit); up to the unit that starts at
+    // or past upTo, if given.
     template <typename Take> void grow(Take take);
-    template <typename TakeRun, typename TakeUnit> void grow(TakeRun takeRun, TakeUnit takeUnit);
+    template <typename TakeRun, typename TakeUnit>
+    void grow(
+        TakeRun takeRun, TakeUnit takeUnit, qsizetype upTo = std::numeric_limits<qsizetype>::max());
     // The character of a byte that is a unit by itself; none for a byte that
     // starts a longer one.
     char32_t characterOf(unsigned char byte) const { return characterAlone[byte]; }
@@ -261,10 +265,10 @@ template <typename Take> void ShownText::forEachUnit(qsizetype from, qsizetype t
 }
 
 template <typename TakeRun, typename TakeUnit>
-void ShownText::grow(TakeRun takeRun, TakeUnit takeUnit)
+void ShownText::grow(TakeRun takeRun, TakeUnit takeUnit, qsizetype upTo)
 {
     readTo = read(
-        readTo, text.size(), readStyle,
+        readTo, std::min(upTo, text.size()), readStyle,
         [&](const unsigned char *data, qsizetype from, qsizetype count) {
             takeRun(data, from, count);
             for (; nextMark <= from + count && !isPlain(); nextMark += bytesPerMark)

@@ -16,8 +16,8 @@
 
 #include "MessageBox.h"
 #include "ModeBox.h"
-#include "Outgoing.h"
 #include "ReconnectWatch.h"
+#include "Sending.h"
 #include "StatusLine.h"
 #include "serial/Reasons.h"
 #include "serial/SerialLine.h"
@@ -62,7 +62,7 @@ void Terminal::Command8_Click()
 void Terminal::Command9_Click()
 {
     reconnectWatch->stop();
-    notSentByStop += cutOutgoing();
+    notSentByStop += sending->cut();
     whenSent(PortAction::Close);
 }
 
@@ -99,7 +99,7 @@ void Terminal::closeEvent(QCloseEvent *event)
 // has not handed to it yet.
 qint64 Terminal::unsentOutput()
 {
-    return line.unsentBytes() + outgoing->remaining();
+    return line.unsentBytes() + sending->remaining();
 }
 
 void Terminal::whenSent(PortAction action)
@@ -150,7 +150,7 @@ void Terminal::followWaitingAction()
 
 void Terminal::carryOut(PortAction action, qint64 unsent)
 {
-    cutOutgoing();
+    sending->cut();
     unsent += std::exchange(notSentByStop, 0);
     switch (action) {
     case PortAction::Open:
@@ -230,7 +230,7 @@ void Terminal::showPortLost(qint64 unsent)
 {
     if (waitingAction == PortAction::Close || waitingAction == PortAction::NewParameters)
         waitingAction = PortAction::None;
-    unsent += cutOutgoing() + std::exchange(notSentByStop, 0);
+    unsent += sending->cut() + std::exchange(notSentByStop, 0);
     reconnectWatch->watchFor(Check1->isChecked(), Check2->isChecked());
     dropOutputLines();
     Text2->setPortState(Text1->text() + lostSuffix + notSent(unsent));

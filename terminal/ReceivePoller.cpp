@@ -6,6 +6,7 @@
 #include "Terminal.h"
 
 #include "Application.h"
+#include "Sending.h"
 #include "receive/ReceiveView.h"
 #include "receive/Recorder.h"
 #include "serial/SerialLine.h"
@@ -39,7 +40,7 @@ void Terminal::Timer1_Timer()
     showInputLines();
     followWaitingAction(); // a port command waiting for the output to go out
     if (waitingAction == PortAction::None)
-        followOutgoing();
+        sending->follow();
     noteRecording();
 }
 

@@ -20,7 +20,7 @@
 void Terminal::Command10_Click()
 {
     const QByteArray head = RecordWriter::head(
-        timeOfDay(), CodePages::encode(Text5->reading().codePage, wholeText(Text4)));
+        timeOfDay(), CodePages::encode(Text5->reading().codePage, Text4->wholeText()));
     const qsizetype receivedEnd = Text5->received().size();
     afterSaves([this, head, receivedEnd] { startSave(head, receivedEnd); });
 }

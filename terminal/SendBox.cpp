@@ -78,3 +78,14 @@ void SendBox::dropEvent(QDropEvent *event)
     for (const QString &file : files)
         emit fileDropped(file);
 }
+
+QString SendBox::wholeText() const
+{
+    // The raw text: the plain-text view would turn no-break spaces into
+    // blanks. Blocks end in paragraph separators; Shift+Enter makes a line
+    // separator. Both are line breaks to the operator.
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
+    text.replace(QChar::LineSeparator, QLatin1String("\r\n"));
+    return text;
+}

@@ -23,6 +23,8 @@ public:
 
     // A text that was sent, to walk back to from now on.
     void rememberSent(const QString &text);
+    // The whole text, with its line breaks as CR LF.
+    QString wholeText() const;
 
 signals:
     void fileDropped(const QString &path);

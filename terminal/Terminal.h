@@ -22,22 +22,19 @@
 
 #include <deque>
 #include <functional>
-#include <optional>
 #include <variant>
 
 class HexView;
 class ModeBox;
-class Outgoing;
 class QAction;
 class QCheckBox;
-class QPlainTextEdit;
-class QShortcut;
 class QTimer;
 class ReceiveView;
 class Recorder;
 class ReconnectWatch;
 class RecordWriter;
 class SendBox;
+class Sending;
 class SerialLine;
 class StatusLine;
 
@@ -124,20 +121,7 @@ private:
     void startSave(const QByteArray &head, qsizetype receivedEnd);
     void saveFinished(const QString &failureMessage);
 
-    // Sends beyond the send box's plain text: files, paced sends, hex bytes
-    // and a break.
     void setUpSending();
-    std::optional<QByteArray> sendBoxBytes();
-    void withdrawRefusal();
-    void sendFile(const QString &path);
-    void chooseFileToSend();
-    void sendBreak();
-    void startOutgoing();
-    QString sendingProgress();
-    void followOutgoing();
-    void stopOutgoing();
-    qint64 cutOutgoing();
-    void outgoingStopped(const QString &why);
 
     // A recording of what goes on at the port, while one runs.
     void setUpRecording();
@@ -145,9 +129,6 @@ private:
     void stopRecording();
     void recordingFailed(const QString &reason, qint64 bytesInFile);
     void noteRecording();
-
-    // The send box's whole text, with its line breaks as CR LF.
-    static QString wholeText(const QPlainTextEdit *box);
 
     SerialLine &line;
 
@@ -182,13 +163,9 @@ private:
     QAction *showArrivalTimes = nullptr;
     QAction *colours = nullptr; // terminal colours in the receive box
 
-    Outgoing *outgoing = nullptr;
-    QAction *sendHex = nullptr;
-    QShortcut *stopSending = nullptr;
-    // The status line's messages of a send under way, of a send box refused
-    // as hex, and of a port command waiting for the output to go out.
-    int sendingMessage = 0;
-    int refusalMessage = 0;
+    Sending *sending = nullptr;
+    // The status line's message while a port command waits for the output
+    // to go out, and what of a send cut by "ZAVŘÍT COM" did not go out.
     int waitingMessage = 0;
     qint64 notSentByStop = 0;
 

@@ -314,10 +314,7 @@ void Terminal::setUpReceiveBox()
         QWidget *hidden = on ? static_cast<QWidget *>(Text5) : hexView;
         const bool hadFocus = hidden->hasFocus();
         hidden->hide();
-        // The dump reads the words of what came while it was hidden.
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         shown->show();
-        QApplication::restoreOverrideCursor();
         if (hadFocus)
             shown->setFocus();
     };
@@ -365,17 +362,6 @@ QWidget *Terminal::kept(const ControlMember &member) const
                 return this->*kept;
         },
         member);
-}
-
-QString Terminal::wholeText(const QPlainTextEdit *box)
-{
-    // The raw text: the plain-text view would turn no-break spaces into
-    // blanks. Blocks end in paragraph separators; Shift+Enter makes a line
-    // separator. Both are line breaks to the operator.
-    QString text = box->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
-    text.replace(QChar::LineSeparator, QLatin1String("\r\n"));
-    return text;
 }
 
 Terminal::Terminal(SerialLine &serialLine, QWidget *parent)
