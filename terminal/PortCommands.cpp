@@ -17,6 +17,7 @@
 #include "MessageBox.h"
 #include "ModeBox.h"
 #include "ReconnectWatch.h"
+#include "Saves.h"
 #include "Sending.h"
 #include "StatusLine.h"
 #include "serial/Reasons.h"
@@ -194,8 +195,8 @@ void Terminal::closePort(qint64 unsent)
 // closed, so the Unload steps do not run a second time.
 void Terminal::quit()
 {
-    if (recordWriter)
-        return afterSaves([this] { quit(); });
+    if (saves->busy())
+        return saves->after([this] { quit(); });
     releasePort();
     QCoreApplication::exit(0);
 }
@@ -204,8 +205,8 @@ void Terminal::quit()
 // for the output or the save) the window closes itself.
 void Terminal::unload()
 {
-    if (recordWriter)
-        return afterSaves([this] { unload(); });
+    if (saves->busy())
+        return saves->after([this] { unload(); });
     releasePort();
     unloaded = true;
     if (!handlingClose)

@@ -5,6 +5,7 @@
 #include "Terminal.h"
 
 #include "ModeBox.h"
+#include "Saves.h"
 #include "SendBox.h"
 #include "Sending.h"
 #include "StatusLine.h"
@@ -38,12 +39,12 @@ void Terminal::Command6_Click()
 // A save under way reads the receive box, so emptying it waits for the save.
 void Terminal::Command7_Click()
 {
-    afterSaves([this] { Text5->clear(); });
+    saves->after([this] { Text5->clear(); });
 }
 
 void Terminal::Command2_Click()
 {
-    afterSaves([this] {
+    saves->after([this] {
         Text4->clear();
         Text5->clear();
     });

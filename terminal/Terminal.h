@@ -20,7 +20,6 @@
 #include <QTime>
 #include <QWidget>
 
-#include <deque>
 #include <functional>
 #include <variant>
 
@@ -32,7 +31,7 @@ class QTimer;
 class ReceiveView;
 class Recorder;
 class ReconnectWatch;
-class RecordWriter;
+class Saves;
 class SendBox;
 class Sending;
 class SerialLine;
@@ -115,12 +114,6 @@ private:
     void appendReceived(const QByteArray &bytes, qint64 arrivedAt);
     void showInputLines();
 
-    // Saves run while the window goes on; a save, a clear of the receive box
-    // or an exit asked for meanwhile waits for them, in order.
-    void afterSaves(const std::function<void()> &step);
-    void startSave(const QByteArray &head, qsizetype receivedEnd);
-    void saveFinished(const QString &failureMessage);
-
     void setUpSending();
 
     // A recording of what goes on at the port, while one runs.
@@ -172,6 +165,5 @@ private:
     Recorder *recorder = nullptr;
     QAction *recordingChoice = nullptr;
 
-    RecordWriter *recordWriter = nullptr;
-    std::deque<std::function<void()>> waitingForSave;
+    Saves *saves = nullptr; // a save, a clear or an exit asked for meanwhile waits for them
 };

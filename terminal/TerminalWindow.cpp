@@ -9,6 +9,7 @@
 #include "ModeBox.h"
 #include "ReconnectWatch.h"
 #include "Remembered.h"
+#include "Saves.h"
 #include "SendBox.h"
 #include "StatusLine.h"
 
@@ -261,6 +262,7 @@ void Terminal::buildControls()
     Text1->listPorts = [this] { return listPorts(); };
     setUpRecording();
     setUpSending();
+    saves = new Saves(QStringLiteral("DATA.TXT"), Text5->received(), this);
     setUpReceiveBox();
     setUpReconnect();
     addShortcuts();
@@ -373,11 +375,7 @@ Terminal::Terminal(SerialLine &serialLine, QWidget *parent)
     Timer1->start();
 }
 
-// A save cut short takes back its part record as it goes (with the window's
-// children); its busy cursor goes now.
 Terminal::~Terminal()
 {
     line.portLost = nullptr;
-    if (recordWriter)
-        QApplication::restoreOverrideCursor();
 }
