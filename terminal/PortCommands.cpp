@@ -17,6 +17,7 @@
 #include "MessageBox.h"
 #include "ModeBox.h"
 #include "ReconnectWatch.h"
+#include "Recording.h"
 #include "Saves.h"
 #include "Sending.h"
 #include "StatusLine.h"
@@ -244,7 +245,7 @@ void Terminal::setUpReconnect()
     reconnectWatch = new ReconnectWatch(
         line, [this] { return listPorts(); }, this);
     connect(reconnectWatch, &ReconnectWatch::reopened, this, &Terminal::showReopened);
-    Text2->addActions({recordingChoice, reconnectWatch->choice()});
+    Text2->addActions({recording->choice(), reconnectWatch->choice()});
 }
 
 // Opened again with DTR and RTS as the operator had them, under the mode

@@ -6,9 +6,9 @@
 #include "Terminal.h"
 
 #include "Application.h"
+#include "Recording.h"
 #include "Sending.h"
 #include "receive/ReceiveView.h"
-#include "receive/Recorder.h"
 #include "serial/SerialLine.h"
 
 #include <QAction>
@@ -35,13 +35,13 @@ constexpr int bytesBetweenClockReadings = 4096;
 // serial line for a tick, rather than pile up in memory.
 void Terminal::Timer1_Timer()
 {
-    if (!recorder || !recorder->isBehind())
+    if (!recording->isBehind())
         drainIntoReceiveBox();
     showInputLines();
     followWaitingAction(); // a port command waiting for the output to go out
     if (waitingAction == PortAction::None)
         sending->follow();
-    noteRecording();
+    recording->follow();
 }
 
 // A CR stays, as the box's line break, and LF is dropped, so CR LF from the
@@ -95,8 +95,7 @@ void Terminal::drainIntoReceiveBox()
 void Terminal::appendReceived(const QByteArray &bytes, qint64 arrivedAt)
 {
     Text5->append(bytes, arrivedAt);
-    if (recorder)
-        recorder->received(bytes, arrivedAt);
+    recording->received(bytes, arrivedAt);
 }
 
 // Whether a received byte goes into the box: all but LF. With "Nový řádek

@@ -1,13 +1,7 @@
 // SPDX-FileCopyrightText: 2026 comterm developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// A recording of what goes on at the port into a file of the operator's
-// choice (Recorder): "Průběžný záznam…" in the status line's and the
-// receive box's menus starts it and stops it, and so may the command line.
-// While it runs, the status line's tooltip names the file and its size. If
-// the file cannot be written, the recording stops and the status line and a
-// message box say why; the box and the port go on as before.
-#include "Terminal.h"
+#include "Recording.h"
 
 #include "MessageBox.h"
 #include "StatusLine.h"
@@ -18,77 +12,97 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QWidget>
 
-void Terminal::setUpRecording()
+Recording::Recording(StatusLine *status, QWidget *window)
+    : QObject(window)
+    , status(status)
+    , window(window)
+    , item(new QAction(QStringLiteral("Průběžný záznam…"), this))
 {
-    recordingChoice = new QAction(QStringLiteral("Průběžný záznam…"), this);
-    recordingChoice->setCheckable(true);
-    connect(recordingChoice, &QAction::triggered, this, &Terminal::chooseRecording);
-    connect(Text2, &StatusLine::said, this, [this](const QString &status) {
+    item->setCheckable(true);
+    connect(item, &QAction::triggered, this, &Recording::choose);
+    connect(status, &StatusLine::said, this, [this](const QString &said) {
         if (recorder)
-            recorder->statusChanged(status, QDateTime::currentMSecsSinceEpoch());
+            recorder->statusChanged(said, QDateTime::currentMSecsSinceEpoch());
     });
 }
 
 // The dialog offers a new file in the working folder, named by the time.
-void Terminal::chooseRecording(bool start)
+void Recording::choose(bool start)
 {
     if (!start)
-        return stopRecording();
+        return stop();
     const QString suggested = QDir::current().absoluteFilePath(
         QDateTime::currentDateTime().toString(QStringLiteral("'zaznam-'yyyy-MM-dd-HHmmss'.txt'")));
     const QString path = askFileName(
-        this, QStringLiteral("Průběžný záznam do souboru"), suggested, FileUse::Append);
+        window, QStringLiteral("Průběžný záznam do souboru"), suggested, FileUse::Append);
     if (path.isEmpty())
-        recordingChoice->setChecked(false);
+        item->setChecked(false);
     else
-        startRecording(path);
+        this->start(path);
 }
 
 // The recording starts with the status line as it is.
-void Terminal::startRecording(const QString &path)
+void Recording::start(const QString &path)
 {
-    stopRecording();
+    stop();
     auto *started = new Recorder(QFileInfo(path).absoluteFilePath(), this);
     if (!started->openFailure().isEmpty()) {
-        showMessageBox(this, QStringLiteral("Průběžný záznam nezačal"),
+        showMessageBox(window, QStringLiteral("Průběžný záznam nezačal"),
             QStringLiteral("Do souboru %1 nelze zapisovat: %2.")
                 .arg(started->path(), started->openFailure()));
         delete started;
-        recordingChoice->setChecked(false);
+        item->setChecked(false);
         return;
     }
     recorder = started;
-    connect(recorder, &Recorder::failed, this, &Terminal::recordingFailed);
-    recordingChoice->setChecked(true);
-    if (!Text2->text().isEmpty())
-        recorder->statusChanged(Text2->text(), QDateTime::currentMSecsSinceEpoch());
-    noteRecording();
+    connect(recorder, &Recorder::failed, this, &Recording::failed);
+    item->setChecked(true);
+    if (!status->text().isEmpty())
+        recorder->statusChanged(status->text(), QDateTime::currentMSecsSinceEpoch());
+    follow();
 }
 
-void Terminal::stopRecording()
+void Recording::stop()
 {
     delete std::exchange(recorder, nullptr);
-    recordingChoice->setChecked(false);
-    Text2->setNote(QString());
+    item->setChecked(false);
+    status->setNote(QString());
 }
 
-void Terminal::recordingFailed(const QString &reason, qint64 bytesInFile)
+void Recording::received(const QByteArray &bytes, qint64 arrivedAt)
+{
+    if (recorder)
+        recorder->received(bytes, arrivedAt);
+}
+
+void Recording::sent(const QByteArray &bytes)
+{
+    if (recorder)
+        recorder->sent(bytes, QDateTime::currentMSecsSinceEpoch());
+}
+
+bool Recording::isBehind() const
+{
+    return recorder && recorder->isBehind();
+}
+
+void Recording::failed(const QString &reason, qint64 bytesInFile)
 {
     const QString path = recorder->path();
-    stopRecording();
-    Text2->showMessage(
-        Text2->portState() + QStringLiteral(" – průběžný záznam zastaven: ") + reason);
-    showMessageBox(this, QStringLiteral("Průběžný záznam zastaven"),
+    stop();
+    status->showMessage(
+        status->portState() + QStringLiteral(" – průběžný záznam zastaven: ") + reason);
+    showMessageBox(window, QStringLiteral("Průběžný záznam zastaven"),
         QStringLiteral("Do souboru %1 už nelze zapisovat: %2. V souboru je %3 B.")
             .arg(path, reason, czechByteCount(bytesInFile)));
 }
 
-// On every tick while a recording runs.
-void Terminal::noteRecording()
+void Recording::follow()
 {
     if (recorder)
-        Text2->setNote(QStringLiteral("Průběžný záznam: %1 (%2 B)")
-                           .arg(QDir::toNativeSeparators(recorder->path()),
-                               czechByteCount(recorder->bytesInFile())));
+        status->setNote(QStringLiteral("Průběžný záznam: %1 (%2 B)")
+                            .arg(QDir::toNativeSeparators(recorder->path()),
+                                czechByteCount(recorder->bytesInFile())));
 }

@@ -5,14 +5,12 @@
 #include "Terminal.h"
 
 #include "ModeBox.h"
+#include "Recording.h"
 #include "Saves.h"
 #include "SendBox.h"
 #include "Sending.h"
 #include "StatusLine.h"
 #include "receive/ReceiveView.h"
-#include "receive/Recorder.h"
-
-#include <QDateTime>
 
 // A recording notes each line of what the send box sends.
 void Terminal::setUpSending()
@@ -20,10 +18,7 @@ void Terminal::setUpSending()
     sending = new Sending(
         line, Text4, Text2, [this] { return Text1->text(); },
         [this] { return Text5->reading().codePage; }, this);
-    connect(sending, &Sending::sent, this, [this](const QByteArray &bytes) {
-        if (recorder)
-            recorder->sent(bytes, QDateTime::currentMSecsSinceEpoch());
-    });
+    connect(sending, &Sending::sent, recording, &Recording::sent);
 }
 
 void Terminal::Command4_Click()

@@ -29,7 +29,7 @@ class QAction;
 class QCheckBox;
 class QTimer;
 class ReceiveView;
-class Recorder;
+class Recording;
 class ReconnectWatch;
 class Saves;
 class SendBox;
@@ -116,13 +116,6 @@ private:
 
     void setUpSending();
 
-    // A recording of what goes on at the port, while one runs.
-    void setUpRecording();
-    void chooseRecording(bool start);
-    void stopRecording();
-    void recordingFailed(const QString &reason, qint64 bytesInFile);
-    void noteRecording();
-
     SerialLine &line;
 
     ModeBox *Text1 = nullptr;
@@ -162,8 +155,7 @@ private:
     int waitingMessage = 0;
     qint64 notSentByStop = 0;
 
-    Recorder *recorder = nullptr;
-    QAction *recordingChoice = nullptr;
+    Recording *recording = nullptr;
 
     Saves *saves = nullptr; // a save, a clear or an exit asked for meanwhile waits for them
 };

@@ -8,6 +8,7 @@
 #include "MessageBox.h"
 #include "ModeBox.h"
 #include "ReconnectWatch.h"
+#include "Recording.h"
 #include "Remembered.h"
 #include "Saves.h"
 #include "SendBox.h"
@@ -260,7 +261,7 @@ void Terminal::buildControls()
     connect(Timer1, &QTimer::timeout, this, &Terminal::Timer1_Timer);
     line.portLost = [this](qint64 unsent) { showPortLost(unsent); };
     Text1->listPorts = [this] { return listPorts(); };
-    setUpRecording();
+    recording = new Recording(Text2, this);
     setUpSending();
     saves = new Saves(QStringLiteral("DATA.TXT"), Text5->received(), this);
     setUpReceiveBox();
@@ -306,7 +307,7 @@ void Terminal::setUpReceiveBox()
     connect(colours, &QAction::toggled, this, &Terminal::readReceivedBytes);
     readReceivedBytes();
     for (CaretView *view : std::initializer_list<CaretView *>{Text5, hexView}) {
-        view->addActions({codePage->menuAction(), colours, recordingChoice, showArrivalTimes,
+        view->addActions({codePage->menuAction(), colours, recording->choice(), showArrivalTimes,
             lineFeedBreaksLine, hex});
         view->showArrivalTimes(showArrivalTimes->isChecked());
         connect(showArrivalTimes, &QAction::toggled, view, &CaretView::showArrivalTimes);
@@ -373,6 +374,11 @@ Terminal::Terminal(SerialLine &serialLine, QWidget *parent)
     buildControls();
     Text1->setFocus();
     Timer1->start();
+}
+
+void Terminal::startRecording(const QString &path)
+{
+    recording->start(path);
 }
 
 Terminal::~Terminal()

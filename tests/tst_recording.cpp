@@ -7,11 +7,14 @@
 #include "receive/ReceiveView.h"
 #include "serial/Windows1250.h"
 #include "terminal/MessageBox.h"
+#include "terminal/Recording.h"
+#include "terminal/StatusLine.h"
 #include "terminal/Terminal.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -58,6 +61,7 @@ private slots:
     void shouldSayWhenTheRecordingStops();
     void shouldShowArrivalTimesBesideBothViews();
     void shouldNoteASendsStartAndEndNotItsCounts();
+    void shouldNoteWhatTheStatusLineSaysAndWhatGoesOnWithoutTheWindow();
 
 private:
     QTemporaryDir folder;
@@ -206,6 +210,32 @@ void RecordingTest::shouldNoteASendsStartAndEndNotItsCounts()
     QVERIFY2(noted.at(1).startsWith(QStringLiteral("COM7:9600 : ODESÍLÁ SE – zbývá ")),
         qPrintable(noted.at(1)));
     QCOMPARE(noted.at(2), QStringLiteral("COM7:9600 : OTEVŘEN"));
+}
+
+// The recording's controller on its own, with a status line: it starts
+// with what the status line says, notes what it says next, what is sent and
+// what arrives, and stops with its item.
+void RecordingTest::shouldNoteWhatTheStatusLineSaysAndWhatGoesOnWithoutTheWindow()
+{
+    const QString path = folder.filePath("controller.txt");
+    QWidget window;
+    auto *status = new StatusLine(&window);
+    status->setPortState(QStringLiteral("P : OTEVŘEN"));
+    Recording recording(status, &window);
+    recording.start(path);
+    QVERIFY(recording.choice()->isChecked());
+    recording.sent("AT");
+    recording.received("OK\r", QDateTime::currentMSecsSinceEpoch());
+    status->showMessage(QStringLiteral("P : BREAK 250 ms"));
+    recording.follow();
+    QVERIFY2(
+        status->toolTip().contains(QDir::toNativeSeparators(path)), qPrintable(status->toolTip()));
+    recording.choice()->trigger();
+    QVERIFY(!recording.choice()->isChecked());
+    QCOMPARE(withoutTimes(contents(path)),
+        (QByteArrayList{"* P : OTEV\xD8"
+                        "EN\r",
+            "> AT\r", "< OK\r", "* P : BREAK 250 ms\r"}));
 }
 
 QTEST_MAIN(RecordingTest)
