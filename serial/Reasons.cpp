@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-namespace {
-
 // The system's own text is the last resort, after a Czech lead-in: it may
 // be English, and it is all the program knows.
 QString systemErrorReason(int systemError)
@@ -71,44 +69,9 @@ QString systemErrorReason(int systemError)
     }
 }
 
-QString serialErrorReason(QSerialPort::SerialPortError error)
-{
-    switch (error) {
-    case QSerialPort::OpenError:
-        return QStringLiteral("port je už otevřen");
-    case QSerialPort::UnsupportedOperationError:
-        return QStringLiteral("zařízení nepodporuje požadované nastavení");
-    case QSerialPort::ResourceError:
-        return QStringLiteral("zařízení neodpovídá");
-    case QSerialPort::TimeoutError:
-        return QStringLiteral("vypršel čas");
-    default:
-        return QStringLiteral("neznámá chyba");
-    }
-}
-
-} // namespace
-
 QString invalidSettingReason(const QString &field)
 {
     return QStringLiteral("neplatné parametry: %1").arg(field);
-}
-
-QString portOpenFailureReason(
-    QSerialPort::SerialPortError error, int systemError, const DeviceAccess &access)
-{
-    switch (error) {
-    case QSerialPort::DeviceNotFoundError:
-        return QStringLiteral("port nenalezen");
-    case QSerialPort::PermissionError:
-        if (access.allowed)
-            return QStringLiteral("port je obsazen");
-        if (!access.group.isEmpty())
-            return QStringLiteral("přístup odepřen – je třeba být ve skupině %1").arg(access.group);
-        return QStringLiteral("přístup odepřen");
-    default:
-        return systemError != 0 ? systemErrorReason(systemError) : serialErrorReason(error);
-    }
 }
 
 QString fileFailureReason(int systemError)

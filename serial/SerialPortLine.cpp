@@ -6,6 +6,7 @@
 #include <QDateTime>
 
 #include "ModeString.h"
+#include "PortReasons.h"
 #include "Reasons.h"
 #include "Windows1250.h"
 

@@ -3,6 +3,7 @@
 
 #include "Fixtures.h"
 #include "PtyPair.h"
+#include "serial/PortReasons.h"
 #include "serial/Reasons.h"
 #include "serial/SerialPortLine.h"
 
