@@ -35,10 +35,12 @@ class ReceiveView : public CaretView, private FindField::Target {
 public:
     explicit ReceiveView(QWidget *parent = nullptr);
 
-    // Received bytes, with CR (13) standing for a line break, that arrived
-    // together at that time (milliseconds since the epoch).
+    // Received bytes, as the line delivered them, that arrived together at
+    // that time (milliseconds since the epoch).
     void append(const QByteArray &received, qint64 arrivedAt = QDateTime::currentMSecsSinceEpoch());
     void clear();
+    // Whether a lone LF breaks a line, from what arrives next on.
+    void setLineFeedBreaks(bool breaks) { stored.setLineFeedBreaks(breaks); }
     // Reads the same bytes another way.
     void setReading(Reading reading);
     Reading reading() const { return shown.reading(); }

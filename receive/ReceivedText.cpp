@@ -5,29 +5,104 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 ReceivedText::ReceivedText() = default;
 
 // A line is stamped when its first byte arrives: the last line, which may
 // still be waiting for it, and each line that starts within these bytes.
+// An LF that breaks no line shows nothing and is no line's first byte, so
+// the line after a CR LF is stamped with what follows the LF.
 void ReceivedText::append(const QByteArray &bytes, qint64 arrivedAt)
 {
     if (bytes.isEmpty())
         return;
-    if (arrivals.size() / qsizetype(sizeof(qint64)) < lines)
-        stampLine(arrivedAt);
     const qsizetype from = store.size();
     store.append(bytes.constData(), bytes.size());
-    const char *data = bytes.constData();
-    const char *end = data + bytes.size();
-    for (const char *found = data;
-         (found = static_cast<const char *>(std::memchr(found, lineBreak, size_t(end - found))));
-         ++found) {
-        lastLineStart = from + (found - data) + 1;
+    qsizetype lineFrom = from; // where these bytes of the last line start
+    const auto stampIfBegun = [&](qsizetype lineTo) {
+        if (arrivals.size() / qsizetype(sizeof(qint64)) < lines
+            && !onlyHiddenLineFeeds(lineFrom, lineTo))
+            stampLine(arrivedAt);
+    };
+    forEachLineBreak(from, store.size(), [&](qsizetype lineBreakAt) {
+        stampIfBegun(lineBreakAt + 1);
+        lineFrom = lastLineStart = lineBreakAt + 1;
         if (lines++ % linesPerMark == 0 || lastLineStart - lineMarks.back().start >= bytesPerMark)
             lineMarks.push_back({lines - 1, lastLineStart});
-        if (found + 1 < end)
-            stampLine(arrivedAt);
+        return true;
+    });
+    stampIfBegun(store.size());
+}
+
+bool ReceivedText::onlyHiddenLineFeeds(qsizetype from, qsizetype to) const
+{
+    for (qsizetype offset = from; offset < to; ++offset)
+        if (at(offset) != uchar(lineFeed)
+            || lineFeedBreaksAt(offset, offset > 0 ? at(offset - 1) : 0))
+            return false;
+    return true;
+}
+
+void ReceivedText::setLineFeedBreaks(bool breaks)
+{
+    if (breaks == lineFeedsBreak)
+        return;
+    lineFeedsBreak = breaks;
+    if (breaks)
+        lineFeedSpans.push_back({size(), std::numeric_limits<qsizetype>::max()});
+    else if (lineFeedSpans.back().first == size())
+        lineFeedSpans.pop_back();
+    else
+        lineFeedSpans.back().second = size();
+}
+
+bool ReceivedText::lineFeedBreaksAt(qsizetype offset, unsigned char before) const
+{
+    if (before == uchar(lineBreak) && offset > 0)
+        return false;
+    const auto span = std::upper_bound(lineFeedSpans.begin(), lineFeedSpans.end(), offset,
+        [](qsizetype offset, const Range &span) { return offset < span.first; });
+    return span != lineFeedSpans.begin() && offset < std::prev(span)->second;
+}
+
+bool ReceivedText::lineFeedsMayBreakIn(qsizetype from, qsizetype to) const
+{
+    const auto span = std::upper_bound(lineFeedSpans.begin(), lineFeedSpans.end(), from,
+        [](qsizetype offset, const Range &span) { return offset < span.first; });
+    return (span != lineFeedSpans.begin() && from < std::prev(span)->second)
+        || (span != lineFeedSpans.end() && span->first < to);
+}
+
+// A block at a time: CRs are found with memchr, and lone LFs looked for
+// only where the rule held.
+template <typename Took>
+void ReceivedText::forEachLineBreak(qsizetype from, qsizetype to, Took took) const
+{
+    while (from < to) {
+        const qsizetype inBlock = std::min(to - from, blockSize - from % blockSize);
+        unsigned char before = from > 0 ? store.at(from - 1) : 0;
+        const char *data = store.block(from / blockSize) + from % blockSize;
+        const char *end = data + inBlock;
+        const bool lineFeedsMayBreak = lineFeedsMayBreakIn(from, from + inBlock);
+        for (const char *at = data; at < end;) {
+            const char *found
+                = static_cast<const char *>(std::memchr(at, lineBreak, size_t(end - at)));
+            const char *stop = found ? found : end;
+            for (const char *feed; lineFeedsMayBreak
+                 && (feed = static_cast<const char *>(std::memchr(at, lineFeed, size_t(stop - at))));
+                 at = feed + 1) {
+                const qsizetype offset = from + (feed - data);
+                if (lineFeedBreaksAt(offset, feed > data ? uchar(feed[-1]) : before) && !took(offset))
+                    return;
+            }
+            if (!found)
+                break;
+            if (!took(from + (found - data)))
+                return;
+            at = found + 1;
+        }
+        from += inBlock;
     }
 }
 
@@ -54,6 +129,9 @@ void ReceivedText::clear()
     lineMarks.assign(1, {0, 0});
     lines = 1;
     lastLineStart = 0;
+    lineFeedSpans.clear();
+    if (lineFeedsBreak)
+        lineFeedSpans.push_back({0, std::numeric_limits<qsizetype>::max()});
 }
 
 QString ReceivedText::takeOverflowFailure()
@@ -69,18 +147,12 @@ qsizetype ReceivedText::lineBreaksIn(
 {
     qsizetype count = 0;
     *after = from;
-    while (from < to && count < atMost) {
-        const qsizetype inBlock = std::min(to - from, blockSize - from % blockSize);
-        const char *data = store.block(from / blockSize) + from % blockSize;
-        for (const char *found = data; count < atMost
-             && (found = static_cast<const char *>(
-                     std::memchr(found, lineBreak, size_t(data + inBlock - found))));
-             ++found) {
-            ++count;
-            *after = from + (found - data) + 1;
-        }
-        from += inBlock;
-    }
+    if (atMost <= 0)
+        return 0;
+    forEachLineBreak(from, to, [&](qsizetype lineBreakAt) {
+        *after = lineBreakAt + 1;
+        return ++count < atMost;
+    });
     return count;
 }
 
@@ -119,4 +191,29 @@ QByteArray ReceivedText::bytes(qsizetype from, qsizetype to) const
     range.reserve(to - from);
     forEachPiece(from, to, [&](const char *data, qsizetype size) { range.append(data, size); });
     return range;
+}
+
+QByteArray ReceivedText::textBytes(qsizetype from, qsizetype to, QByteArrayView lineBreakAs) const
+{
+    QByteArray text;
+    text.reserve(to - from);
+    qsizetype copied = from;
+    const auto copyTo = [&](qsizetype offset) {
+        forEachPiece(copied, offset, [&](const char *data, qsizetype size) {
+            for (const char *feed; (feed = static_cast<const char *>(std::memchr(data, lineFeed, size_t(size))));) {
+                text.append(data, feed - data); // an LF here breaks no line
+                size -= feed - data + 1;
+                data = feed + 1;
+            }
+            text.append(data, size);
+        });
+    };
+    forEachLineBreak(from, to, [&](qsizetype lineBreakAt) {
+        copyTo(lineBreakAt);
+        text.append(lineBreakAs);
+        copied = lineBreakAt + 1;
+        return true;
+    });
+    copyTo(to);
+    return text;
 }

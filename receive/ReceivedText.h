@@ -1,9 +1,15 @@
 // SPDX-FileCopyrightText: 2026 comterm developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Everything the receive box holds, as received: the bytes with CR as the
-// line break (how they read is ShownText's), and when each line's first
-// byte arrived, at a memory cost that stays flat however much arrives.
+// Everything the receive box holds, as received: every byte as the line
+// delivered it (how they read is ShownText's), where its lines break, and
+// when each line's first byte arrived, at a memory cost that stays flat
+// however much arrives.
+//
+// A CR breaks a line. An LF after a CR is part of that line break, and a
+// lone LF breaks a line only where the text was told it does: the rule is
+// switched at a place, from which on it holds, so what arrived before keeps
+// the lines it had. An LF that breaks no line shows nothing.
 //
 // The bytes sit in a BlockStore of 1 MiB blocks, the newest 32 in memory
 // and the older ones in an overflow file; each line's arrival time (8 bytes
@@ -17,6 +23,7 @@
 #include "BlockStore.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 
 #include <utility>
@@ -25,6 +32,7 @@
 class ReceivedText {
 public:
     static constexpr char lineBreak = '\r';
+    static constexpr char lineFeed = '\n';
     static constexpr qsizetype blockSize = 1 << 20;
     static constexpr qsizetype blocksInMemory = 32;
     using Range = std::pair<qsizetype, qsizetype>; // from, to (past the end)
@@ -35,13 +43,18 @@ public:
     // epoch, when the serial line read them).
     void append(const QByteArray &bytes, qint64 arrivedAt = QDateTime::currentMSecsSinceEpoch());
     void clear(); // the overflow files' contents go too
+    // Whether a lone LF breaks a line, from the end of what has arrived on.
+    void setLineFeedBreaks(bool breaks);
+    bool lineFeedBreaks() const { return lineFeedsBreak; }
+    // Whether the LF at offset, after the byte before, breaks a line.
+    bool lineFeedBreaksAt(qsizetype offset, unsigned char before) const;
 
     qsizetype size() const { return store.size(); }
     unsigned char at(qsizetype offset) const { return store.at(offset); }
 
     qsizetype lineCount() const { return lines; }
     qsizetype lineStart(qsizetype line) const;
-    qsizetype lineEnd(qsizetype line) const; // the offset of its CR, or the end
+    qsizetype lineEnd(qsizetype line) const; // the offset of its line break, or the end
     qsizetype lineOf(qsizetype offset) const;
     // When the line's first byte arrived; -1 for the last line while it
     // has none.
@@ -58,6 +71,9 @@ public:
         }
     }
     QByteArray bytes(qsizetype from, qsizetype to) const;
+    // The bytes from..to as the text reads them: each line break as
+    // lineBreakAs, and the LFs that break no line left out.
+    QByteArray textBytes(qsizetype from, qsizetype to, QByteArrayView lineBreakAs) const;
     // The bytes from offset to the end of its block (or of the text), without
     // copying; valid until the next read of another block on the file.
     std::pair<const char *, qsizetype> pieceAt(qsizetype offset) const
@@ -75,6 +91,10 @@ public:
 private:
     void stampLine(qint64 arrivedAt);
     qsizetype lineBreaksIn(qsizetype from, qsizetype to, qsizetype atMost, qsizetype *after) const;
+    // Hands took(offset) each line break in from..to while it returns true.
+    template <typename Took> void forEachLineBreak(qsizetype from, qsizetype to, Took took) const;
+    bool lineFeedsMayBreakIn(qsizetype from, qsizetype to) const;
+    bool onlyHiddenLineFeeds(qsizetype from, qsizetype to) const;
 
     BlockStore store{blockSize, blocksInMemory};
     BlockStore arrivals{blockSize, 4}; // a qint64 a line
@@ -89,4 +109,9 @@ private:
     std::vector<LineMark> lineMarks{{0, 0}};
     qsizetype lines = 1;
     qsizetype lastLineStart = 0;
+
+    // Where a lone LF breaks a line: from..to, the last one open while the
+    // rule holds.
+    std::vector<Range> lineFeedSpans;
+    bool lineFeedsBreak = false;
 };

@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 
 #include <chrono>
-#include <cstring>
 
 namespace {
 
@@ -90,19 +89,7 @@ QByteArray RecordWriter::nextPiece()
         return recordEnd;
     }
     const qsizetype to = std::min(next + sliceBytes, end);
-    QByteArray piece;
-    piece.reserve(2 * (to - next));
-    received.forEachPiece(next, to, [&](const char *data, qsizetype size) {
-        for (const char *carriageReturn; size > 0;) {
-            carriageReturn = static_cast<const char *>(std::memchr(data, '\r', size_t(size)));
-            const qsizetype span = carriageReturn ? carriageReturn - data + 1 : size;
-            piece.append(data, span);
-            if (carriageReturn)
-                piece.append('\n');
-            data += span;
-            size -= span;
-        }
-    });
+    const QByteArray piece = received.textBytes(next, to, "\r\n");
     next = to;
     return piece;
 }

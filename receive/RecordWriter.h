@@ -5,8 +5,8 @@
 // the window goes on.
 //
 // A record is its head (the time and the headings in Windows-1250, and the
-// send box's text as it would go out on the line), the received bytes straight from storage with
-// each CR written as CR LF, and an empty line that sets it apart from the next. The window's thread
+// send box's text as it would go out on the line), the received text as the box reads it, with
+// each line break written as CR LF, and an empty line that sets it apart from the next. The window's thread
 // reads the received bytes a slice at a time and hands the pieces to a thread that writes and syncs
 // them, so neither a large box nor a slow disk holds the window; at most a few pieces of 512 KiB
 // are in hand at once. The record is all or nothing: a failed write or sync takes back what this

@@ -4,6 +4,7 @@
 #include "ShownText.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -108,7 +109,7 @@ void ShownText::setReading(Reading reading)
     how = reading;
     for (int byte = 0; byte < 256; ++byte)
         characterAlone[byte] = (byte >= 0x80 && !CodePages::isSingleByte(how.codePage))
-                || (byte == escape && how.colours)
+                || (byte == escape && how.colours) || byte == ReceivedText::lineFeed
             ? ShownUnit::none
             : CodePages::decodeByte(how.codePage, uchar(byte)).unicode();
     clear();
@@ -135,9 +136,17 @@ const ShownText::Mark &ShownText::markAtPosition(qsizetype position) const
         [](qsizetype position, const Mark &mark) { return position < mark.position; }));
 }
 
+qsizetype ShownText::lineFeedIn(const unsigned char *data, qsizetype count)
+{
+    const void *found = std::memchr(data, ReceivedText::lineFeed, size_t(count));
+    return found ? static_cast<const unsigned char *>(found) - data : count;
+}
+
 ShownUnit ShownText::unitAt(qsizetype offset, CharacterStyle &style) const
 {
     const unsigned char byte = text.at(offset);
+    if (byte == uchar(ReceivedText::lineFeed))
+        return lineFeedAt(offset, offset > 0 ? text.at(offset - 1) : 0, style);
     if (characterAlone[byte] != ShownUnit::none)
         return {offset, offset + 1, characterAlone[byte], style};
     return byte == escape ? sequenceAt(offset, style) : utf8At(offset, style);
@@ -286,11 +295,12 @@ void ShownText::applyGraphicRendition(
 
 qsizetype ShownText::positionOf(qsizetype offset) const
 {
-    if (isPlain())
-        return std::clamp<qsizetype>(offset, 0, text.size());
-    if (offset >= readTo)
+    offset = std::clamp<qsizetype>(offset, 0, text.size());
+    if (offset >= readTo && !isPlain())
         return readPosition;
-    const Mark &mark = markBefore(offset);
+    const Mark &mark = offset >= readTo ? Mark{readTo, readPosition, {}} : markBefore(offset);
+    if (isPlain()) // each byte is a character, but the LFs that break no line
+        return mark.position + offset - mark.offset - hiddenLineFeedsIn(mark.offset, offset);
     qsizetype position = mark.position;
     forEachUnit(mark.offset, offset, [&](const ShownUnit &unit) {
         if (unit.to <= offset)
@@ -302,8 +312,6 @@ qsizetype ShownText::positionOf(qsizetype offset) const
 
 qsizetype ShownText::offsetAt(qsizetype position) const
 {
-    if (isPlain())
-        return std::clamp<qsizetype>(position, 0, text.size());
     const Mark &mark = markAtPosition(position);
     qsizetype reached = mark.position;
     qsizetype found = text.size();
@@ -314,6 +322,24 @@ qsizetype ShownText::offsetAt(qsizetype position) const
         return reached <= position;
     });
     return found;
+}
+
+qsizetype ShownText::hiddenLineFeedsIn(qsizetype from, qsizetype to) const
+{
+    qsizetype hidden = 0;
+    qsizetype pieceFrom = from;
+    text.forEachPiece(from, to, [&](const char *data, qsizetype size) {
+        const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+        for (qsizetype at = lineFeedIn(bytes, size); at < size;
+             at += 1 + lineFeedIn(bytes + at + 1, size - at - 1)) {
+            const unsigned char before = at > 0 ? bytes[at - 1]
+                : pieceFrom > 0                 ? text.at(pieceFrom - 1)
+                                                : 0;
+            hidden += !text.lineFeedBreaksAt(pieceFrom + at, before);
+        }
+        pieceFrom += size;
+    });
+    return hidden;
 }
 
 ShownUnit ShownText::unitHolding(qsizetype offset) const
@@ -347,8 +373,8 @@ qsizetype ShownText::nextCharacter(qsizetype offset) const
 
 qsizetype ShownText::previousCharacter(qsizetype offset) const
 {
-    if (isPlain())
-        return std::max<qsizetype>(offset - 1, 0);
+    if (isPlain() && offset > 0 && text.at(offset - 1) != uchar(ReceivedText::lineFeed))
+        return offset - 1;
     // Back a mark at a time until a unit that shows is found.
     for (qsizetype to = offset; to > 0;) {
         const Mark &mark = markBefore(to - 1);

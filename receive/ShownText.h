@@ -20,12 +20,13 @@
 // - A unit that the bytes so far leave open at the end of the text is held:
 //   it shows nothing until more arrives.
 //
-// A line break (CR) is always a unit of its own and ends whatever was open,
-// so every line starts a unit. Every 16 KiB, a mark keeps where a unit
-// starts, how many characters (UTF-16 code units) show before it and the
-// style there; so a question about any place decodes at most that much,
-// and the marks cost 32 bytes for each 16 KiB received (none where every
-// byte is a character, as without colours in a single-byte code page).
+// A line break is always a unit of its own and ends whatever was open, so
+// every line starts a unit; so is every LF, which shows as a line break
+// where it breaks a line (ReceivedText says where) and as nothing where it
+// does not. Every 16 KiB, a mark keeps where a unit starts, how many
+// characters (UTF-16 code units) show before it and the style there; so a
+// question about any place decodes at most that much, and the marks cost
+// 32 bytes for each 16 KiB received.
 #pragma once
 
 #include "ReceivedText.h"
@@ -79,14 +80,15 @@ public:
     Reading reading() const { return how; }
     // Reads the whole text again in a new way.
     void setReading(Reading reading);
-    // Whether every byte is a unit of one character, as without colours in
-    // a single-byte code page.
+    // Whether every byte is a unit of its own, as without colours in a
+    // single-byte code page: each shows as one character, but an LF that
+    // breaks no line, which shows as none.
     bool isPlain() const { return CodePages::isSingleByte(how.codePage) && !how.colours; }
 
     // Reads what was appended since, from where the text was held before,
     // handing each unit that is complete now to take(unit). With two
     // takers, runs of bytes that are each a unit of one character (the one
-    // characterOf gives, in the style of the unit before) go to
+    // characterOf gives, in the style of the unit before; never an LF) go to
     // takeRun(data, from, count) as unsigned chars straight from storage,
     // and the other units to takeUnit(unit); up to the unit that starts at
     // or past upTo, if given.
@@ -161,6 +163,16 @@ private:
     qsizetype read(qsizetype offset, qsizetype to, CharacterStyle &style, TakeRun takeRun,
         TakeUnit takeUnit) const;
     ShownUnit unitAt(qsizetype offset, CharacterStyle &style) const;
+    ShownUnit lineFeedAt(qsizetype offset, unsigned char before, const CharacterStyle &style) const
+    {
+        return {offset, offset + 1,
+            text.lineFeedBreaksAt(offset, before) ? char32_t(ReceivedText::lineBreak)
+                                                  : ShownUnit::none,
+            style};
+    }
+    // Where the first LF in data..data+count is, or count.
+    static qsizetype lineFeedIn(const unsigned char *data, qsizetype count);
+    qsizetype hiddenLineFeedsIn(qsizetype from, qsizetype to) const;
     ShownUnit unitHolding(qsizetype offset) const;
     ShownUnit sequenceAt(qsizetype offset, CharacterStyle &style) const;
     // The control sequence count bytes start with (at ESC): its length, with
@@ -213,7 +225,9 @@ qsizetype ShownText::read(
         const qsizetype pieceFrom = offset;
         const qsizetype pieceTo = std::min(pieceFrom + available, to);
         while (offset < pieceTo) {
-            qsizetype runEnd = isPlain() ? pieceTo : offset;
+            qsizetype runEnd = isPlain()
+                ? offset + lineFeedIn(data + (offset - pieceFrom), pieceTo - offset)
+                : offset;
             while (runEnd < pieceTo && characterAlone[data[runEnd - pieceFrom]] != ShownUnit::none)
                 ++runEnd;
             if (runEnd > offset) {
@@ -224,6 +238,19 @@ qsizetype ShownText::read(
             }
             const unsigned char *here = data + (offset - pieceFrom);
             const qsizetype inBlock = pieceFrom + available - offset;
+            if (*here == uchar(ReceivedText::lineFeed)) {
+                // The byte before may lie in another block, read as the
+                // block is looked up again.
+                const bool beforeInPiece = offset > pieceFrom;
+                const ShownUnit unit = lineFeedAt(offset,
+                    beforeInPiece ? here[-1] : offset > 0 ? text.at(offset - 1) : 0, style);
+                if (!takeUnit(unit))
+                    return offset;
+                offset = unit.to;
+                if (beforeInPiece)
+                    continue;
+                break;
+            }
             char32_t character = 0;
             const bool escape = *here == 0x1B;
             const int length = escape            ? controlSequence(here, inBlock, style)
@@ -271,7 +298,7 @@ void ShownText::grow(TakeRun takeRun, TakeUnit takeUnit, qsizetype upTo)
         readTo, std::min(upTo, text.size()), readStyle,
         [&](const unsigned char *data, qsizetype from, qsizetype count) {
             takeRun(data, from, count);
-            for (; nextMark <= from + count && !isPlain(); nextMark += bytesPerMark)
+            for (; nextMark <= from + count; nextMark += bytesPerMark)
                 marks.push_back({nextMark, readPosition + nextMark - from, readStyle});
             readPosition += count;
             return true;

@@ -58,19 +58,28 @@ void TextSearch::start(const QString &sought, qsizetype from, bool forwards)
     searchSlice();
 }
 
-bool TextSearch::matchesAt(qsizetype offset) const
+// Where a match that starts at offset ends, or -1: an LF that breaks no
+// line shows nothing, so a match goes over it.
+qsizetype TextSearch::matchEnd(qsizetype offset) const
 {
-    for (qsizetype i = 0; i < pattern.size(); ++i)
-        if (folded[text.at(offset + i)] != uchar(pattern[i]))
-            return false;
-    return true;
+    for (qsizetype i = 0; i < pattern.size(); ++offset) {
+        if (offset >= text.size())
+            return -1;
+        const unsigned char byte = text.at(offset);
+        if (folded[byte] == uchar(pattern[i]))
+            ++i;
+        else if (byte != uchar(ReceivedText::lineFeed)
+            || text.lineFeedBreaksAt(offset, offset > 0 ? text.at(offset - 1) : 0))
+            return -1;
+    }
+    return offset;
 }
 
 // Looks at each place a match could start, going round the end, for at
 // most sliceMs; the rest waits for the next turn of the event loop.
 void TextSearch::searchSlice()
 {
-    const qsizetype places = byBytes ? text.size() - pattern.size() + 1 : text.size();
+    const qsizetype places = text.size();
     // Decoding starts from a mark before each piece: larger pieces cost less
     // of it.
     const qsizetype perTurn = byBytes ? placesPerTurn : decodedPerTurn;
@@ -80,13 +89,9 @@ void TextSearch::searchSlice()
         next = (next % places + places) % places;
         const qsizetype count
             = std::min<qsizetype>({perTurn, places - looked, forward ? places - next : next + 1});
-        std::pair<qsizetype, qsizetype> match{-1, -1};
-        if (!byBytes)
-            match = findDecoded(next, count);
-        else if (const qsizetype at
-                 = forward ? findForward(next, count) : findBackward(next, count);
-                 at >= 0)
-            match = {at, at + pattern.size()};
+        const std::pair<qsizetype, qsizetype> match = !byBytes ? findDecoded(next, count)
+            : forward                                          ? findForward(next, count)
+                                                               : findBackward(next, count);
         if (match.first >= 0) {
             slices.stop();
             emit found(match.first, match.second);
@@ -101,27 +106,28 @@ void TextSearch::searchSlice()
     emit notFound();
 }
 
-// The first match starting in from..from+count, or -1.
-qsizetype TextSearch::findForward(qsizetype from, qsizetype count) const
+// The first match starting in from..from+count, as bytes from..to, or -1.
+std::pair<qsizetype, qsizetype> TextSearch::findForward(qsizetype from, qsizetype count) const
 {
-    qsizetype match = -1;
+    std::pair<qsizetype, qsizetype> match{-1, -1};
     qsizetype offset = from;
     text.forEachPiece(from, from + count, [&](const char *data, qsizetype size) {
-        for (qsizetype i = 0; i < size && match < 0; ++i)
-            if (startsMatch[uchar(data[i])] && matchesAt(offset + i))
-                match = offset + i;
+        for (qsizetype i = 0; i < size && match.first < 0; ++i)
+            if (startsMatch[uchar(data[i])])
+                if (const qsizetype end = matchEnd(offset + i); end >= 0)
+                    match = {offset + i, end};
         offset += size;
     });
     return match;
 }
 
-// The last match starting in from-count+1..from, or -1.
-qsizetype TextSearch::findBackward(qsizetype from, qsizetype count) const
+// The last match starting in from-count+1..from, as bytes from..to, or -1.
+std::pair<qsizetype, qsizetype> TextSearch::findBackward(qsizetype from, qsizetype count) const
 {
     for (qsizetype offset = from; offset > from - count; --offset)
-        if (matchesAt(offset))
-            return offset;
-    return -1;
+        if (const qsizetype end = startsMatch[text.at(offset)] ? matchEnd(offset) : -1; end >= 0)
+            return {offset, end};
+    return {-1, -1};
 }
 
 // The first (or going back, the last) match whose first character's unit

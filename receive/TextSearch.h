@@ -41,9 +41,9 @@ signals:
 
 private:
     void searchSlice();
-    bool matchesAt(qsizetype offset) const;
-    qsizetype findForward(qsizetype from, qsizetype count) const;
-    qsizetype findBackward(qsizetype from, qsizetype count) const;
+    qsizetype matchEnd(qsizetype offset) const;
+    std::pair<qsizetype, qsizetype> findForward(qsizetype from, qsizetype count) const;
+    std::pair<qsizetype, qsizetype> findBackward(qsizetype from, qsizetype count) const;
     std::pair<qsizetype, qsizetype> findDecoded(qsizetype from, qsizetype count) const;
 
     const ShownText &shown;

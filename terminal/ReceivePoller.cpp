@@ -44,15 +44,15 @@ void Terminal::Timer1_Timer()
     recording->follow();
 }
 
-// A CR stays, as the box's line break, and LF is dropped, so CR LF from the
-// device is one line break. Values below -1 are neither shown nor end the
-// drain; a value above 255 is no character: what came before it is shown,
-// polling stops and the program ends, saying why, once the tick is over. The box
-// takes the bytes a block at a time, at a cost that follows what arrived,
-// not what the box already holds. A block goes with the time its first
-// byte arrived, which is what the box and a recording keep of the lines
-// that start in it: so the time is asked at a block's start and at each
-// line's, and a line that arrived later than the block's starts a new one.
+// Every byte goes into the box as it came; how LF reads is the box's. Values
+// below -1 are neither shown nor end the drain; a value above 255 is no
+// character: what came before it is shown, polling stops and the program
+// ends, saying why, once the tick is over. The box takes the bytes a block
+// at a time, at a cost that follows what arrived, not what the box already
+// holds. A block goes with the time its first byte arrived, which is what
+// the box and a recording keep of the lines that start in it: so the time
+// is asked at a block's start and after each CR or LF, and a line that
+// arrived later than the block's starts a new one.
 void Terminal::drainIntoReceiveBox()
 {
     std::array<char, 65536> block;
@@ -71,12 +71,13 @@ void Terminal::drainIntoReceiveBox()
                     .arg(ReceivedCode));
             return;
         }
-        if (ReceivedCode > -1 && keepsReceived(ReceivedCode)) {
+        if (ReceivedCode > -1) {
             if (size == qsizetype(block.size())) {
                 appendReceived(QByteArray::fromRawData(block.data(), size), blockArrival);
                 size = 0;
             }
-            if (size == 0 || block[size - 1] == char(carriageReturn)) {
+            if (size == 0 || block[size - 1] == char(carriageReturn)
+                || block[size - 1] == char(lineFeed)) {
                 const qint64 arrival = line.lastByteArrival();
                 if (size > 0 && arrival != blockArrival) {
                     appendReceived(QByteArray::fromRawData(block.data(), size), blockArrival);
@@ -84,7 +85,7 @@ void Terminal::drainIntoReceiveBox()
                 }
                 blockArrival = arrival;
             }
-            block[size++] = char(ReceivedCode == lineFeed ? carriageReturn : ReceivedCode);
+            block[size++] = char(ReceivedCode);
         }
         if (++reads % bytesBetweenClockReadings == 0 && elapsed.elapsed() >= drainBudgetMs)
             break;
@@ -92,19 +93,12 @@ void Terminal::drainIntoReceiveBox()
     appendReceived(QByteArray::fromRawData(block.data(), size), blockArrival);
 }
 
+// A recording keeps the lines as the box reads them.
 void Terminal::appendReceived(const QByteArray &bytes, qint64 arrivedAt)
 {
+    const qsizetype from = Text5->received().size();
     Text5->append(bytes, arrivedAt);
-    recording->received(bytes, arrivedAt);
-}
-
-// Whether a received byte goes into the box: all but LF. With "Nový řádek
-// i po LF" an LF is a line break too, unless it follows a CR (also one at
-// the end of the last poll), so CR LF still makes one.
-bool Terminal::keepsReceived(qint16 code)
-{
-    const bool afterCarriageReturn = std::exchange(lastWasCarriageReturn, code == carriageReturn);
-    return code != lineFeed || (lineFeedBreaksLine->isChecked() && !afterCarriageReturn);
+    recording->received(Text5->received().textBytes(from, Text5->received().size(), "\r"), arrivedAt);
 }
 
 // Only exactly 1 marks a lamp.

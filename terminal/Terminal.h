@@ -92,7 +92,6 @@ private:
     void readReceivedBytes();
     void setUpReconnect();
     void addShortcuts();
-    bool keepsReceived(qint16 code);
     void keep(const ControlMember &member, QWidget *widget);
     QWidget *kept(const ControlMember &member) const;
     // The port commands that end with the port closed, which throws away
@@ -144,7 +143,6 @@ private:
     // choice that makes an LF alone a line break.
     HexView *hexView = nullptr;
     QAction *lineFeedBreaksLine = nullptr;
-    bool lastWasCarriageReturn = false;
 
     QAction *showArrivalTimes = nullptr;
     QAction *colours = nullptr; // terminal colours in the receive box

@@ -294,6 +294,8 @@ void Terminal::setUpReceiveBox()
         QStringLiteral("Časové značky"), QStringLiteral("arrivalTimes"), false, this);
     lineFeedBreaksLine = rememberedChoice(
         QStringLiteral("Nový řádek i po LF"), QStringLiteral("lineFeedBreaksLine"), false, this);
+    Text5->setLineFeedBreaks(lineFeedBreaksLine->isChecked());
+    connect(lineFeedBreaksLine, &QAction::toggled, Text5, &ReceiveView::setLineFeedBreaks);
     QAction *hex
         = rememberedChoice(QStringLiteral("Šestnáctkově"), QStringLiteral("hex"), false, this);
     QList<std::pair<QString, QVariant>> codePages;

@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -24,12 +26,34 @@ QByteArray firstBytes(int count)
     return bytes;
 }
 
-QAction *hexChoice(Terminal &window)
+QAction *choiceNamed(Terminal &window, const QString &name)
 {
     for (QAction *action : control<ReceiveView>(window, "Text5")->actions())
-        if (action->text() == QStringLiteral("Šestnáctkově"))
+        if (action->text() == name)
             return action;
     return nullptr;
+}
+
+QAction *hexChoice(Terminal &window)
+{
+    return choiceNamed(window, QStringLiteral("Šestnáctkově"));
+}
+
+// The received lines of a recording, each ended by '|'.
+QString receivedLinesIn(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("(no recording)");
+    QString lines;
+    for (QByteArray entry : file.readAll().split('\n')) {
+        entry = entry.mid(24);
+        if (entry.endsWith('\r'))
+            entry.chop(1);
+        if (entry.startsWith('<') || entry.startsWith('+'))
+            lines += QString::fromLatin1(entry) + u'|';
+    }
+    return lines;
 }
 
 } // namespace
@@ -39,6 +63,8 @@ class HexViewTest : public QObject {
 
 private slots:
     void shouldSwitchBackAndForthWithoutLosingAByte();
+    void shouldShowEveryByteTheDeviceSent_data();
+    void shouldShowEveryByteTheDeviceSent();
     void shouldCopyTheRowsAsShown();
     void shouldReadTheRowsToAScreenReader();
     void shouldMoveByWordsInUtf8AsBytesComeAndAfterAClear();
@@ -62,8 +88,8 @@ void HexViewTest::shouldSwitchBackAndForthWithoutLosingAByte()
         QVERIFY(hex->isVisible() && !box->isVisible());
         line.received = {67, 68, 232};
         QVERIFY(QMetaObject::invokeMethod(&window, "Timer1_Timer"));
-        QCOMPARE(QAccessible::queryAccessibleInterface(hex)->textInterface()->text(0, 29),
-            QStringLiteral("0000000000  41 42 0D 43 44 E8"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(hex)->textInterface()->text(0, 32),
+            QStringLiteral("0000000000  41 42 0D 0A 43 44 E8"));
         hexChoice(window)->setChecked(false);
         QVERIFY(box->isVisible() && !hex->isVisible());
         QCOMPARE(box->text(), QStringLiteral("AB\r\nCDč"));
@@ -73,6 +99,70 @@ void HexViewTest::shouldSwitchBackAndForthWithoutLosingAByte()
     again.show();
     QVERIFY(control<QWidget>(again, "HexView")->isVisible());
     hexChoice(again)->setChecked(false);
+}
+
+// The dump shows every byte as it came, LF included; the text reads LF by
+// the menu's choice from the moment it is made, and what arrived before
+// keeps its lines.
+void HexViewTest::shouldShowEveryByteTheDeviceSent_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("lineFeedBreaks");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("dump");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("recorded");
+
+    QTest::newRow("CR LF is one line break")
+        << QByteArray("A\r\nB\r\n") << false << QByteArray("C\r\n")
+        << "41 0D 0A 42 0D 0A 43 0D  0A" << "A\r\nB\r\nC\r\n" << "< A|< B|< C|";
+    QTest::newRow("a lone LF breaks no line")
+        << QByteArray("A\nB\r") << false << QByteArray("X\nC\r") << "41 0A 42 0D 58 0A 43 0D"
+        << "AB\r\nXC\r\n" << "< AB|< XC|";
+    QTest::newRow("a lone LF breaks a line once chosen")
+        << QByteArray("A\nB\r") << true << QByteArray("\nC\n\r\nD\r")
+        << "41 0A 42 0D 0A 43 0A 0D  0A 44 0D" << "AB\r\nC\r\n\r\nD\r\n" << "< AB|< C|< |< D|";
+    QTest::newRow("a CR LF split between polls")
+        << QByteArray("A\r") << true << QByteArray("\nB\n") << "41 0D 0A 42 0A"
+        << "A\r\nB\r\n" << "< A|< B|";
+}
+
+void HexViewTest::shouldShowEveryByteTheDeviceSent()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(bool, lineFeedBreaks);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, dump);
+    QFETCH(QString, text);
+    QFETCH(QString, recorded);
+    QTemporaryDir folder;
+    const QString recording = folder.filePath("recording.txt");
+    FakeSerialLine line;
+    {
+        Terminal window(line);
+        window.show();
+        auto *box = control<ReceiveView>(window, "Text5");
+        auto *hex = control<QWidget>(window, "HexView");
+        QAction *lineFeedChoice = choiceNamed(window, QStringLiteral("Nový řádek i po LF"));
+        QVERIFY(lineFeedChoice);
+        lineFeedChoice->setChecked(false);
+        window.startRecording(recording);
+        for (const char byte : before)
+            line.received.append(uchar(byte));
+        QVERIFY(QMetaObject::invokeMethod(&window, "Timer1_Timer"));
+        lineFeedChoice->setChecked(lineFeedBreaks);
+        for (const char byte : after)
+            line.received.append(uchar(byte));
+        QVERIFY(QMetaObject::invokeMethod(&window, "Timer1_Timer"));
+        QCOMPARE(box->text(), text);
+        hexChoice(window)->setChecked(true);
+        QCOMPARE(QAccessible::queryAccessibleInterface(hex)->textInterface()->text(
+                     12, 12 + int(dump.size())),
+            dump);
+        hexChoice(window)->setChecked(false);
+        lineFeedChoice->setChecked(false);
+    }
+    QCOMPARE(receivedLinesIn(recording), recorded);
 }
 
 void HexViewTest::shouldCopyTheRowsAsShown()

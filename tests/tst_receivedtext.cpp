@@ -65,6 +65,8 @@ private slots:
     void shouldKeepWhenEachLineArrived_data();
     void shouldKeepWhenEachLineArrived();
     void shouldKeepArrivalsOfMillionsOfLinesOnTheOverflowFile();
+    void shouldBreakAtLineFeedsFromWhereTheRuleWasSwitched_data();
+    void shouldBreakAtLineFeedsFromWhereTheRuleWasSwitched();
 };
 
 void ReceivedTextTest::shouldKeepEveryByteInMemoryAndOnTheOverflowFile()
@@ -195,6 +197,10 @@ void ReceivedTextTest::shouldKeepWhenEachLineArrived_data()
         << QByteArrayList{"a\rb\r\rc", "d\re"} << QList<qint64>{1000, 1000, 1000, 1000, 2000};
     QTest::newRow("an empty line is its line break's")
         << QByteArrayList{"a\r", "\r", "b"} << QList<qint64>{1000, 2000, 3000};
+    QTest::newRow("the LF of a CR LF is no line's first byte")
+        << QByteArrayList{"a\r\n", "b\r", "\n", "\r\n"} << QList<qint64>{1000, 2000, 4000, -1};
+    QTest::newRow("a lone LF shows nothing")
+        << QByteArrayList{"a\r", "\n\n", "b"} << QList<qint64>{1000, 3000};
 }
 
 void ReceivedTextTest::shouldKeepWhenEachLineArrived()
@@ -235,3 +241,73 @@ void ReceivedTextTest::shouldKeepArrivalsOfMillionsOfLinesOnTheOverflowFile()
 
 QTEST_GUILESS_MAIN(ReceivedTextTest)
 #include "tst_receivedtext.moc"
+
+// Lines of every ending, across blocks and index marks: CR breaks, the LF
+// of a CR LF is part of its line break, and a lone LF breaks only between
+// the places the rule was switched on and off, so lines that arrived before
+// keep what they had.
+void ReceivedTextTest::shouldBreakAtLineFeedsFromWhereTheRuleWasSwitched_data()
+{
+    QTest::addColumn<QList<int>>("lengths");
+    QTest::addColumn<QList<qsizetype>>("switches"); // the sizes at which it toggles, off first
+    QTest::newRow("never switched on") << QList<int>(300, 20) << QList<qsizetype>{};
+    QTest::newRow("on from the start") << QList<int>(300, 20) << QList<qsizetype>{0};
+    QTest::newRow("on, off and on again")
+        << QList<int>(3000, 30) << QList<qsizetype>{1000, 40'000, 70'001};
+    QList<int> mixed;
+    for (int i = 0; i < 400; ++i)
+        mixed << (i % 37 == 0 ? 90'000 : i % 5);
+    QTest::newRow("long lines across blocks")
+        << mixed << QList<qsizetype>{100, 500'000, 500'000, 900'000};
+}
+
+void ReceivedTextTest::shouldBreakAtLineFeedsFromWhereTheRuleWasSwitched()
+{
+    QFETCH(QList<int>, lengths);
+    QFETCH(QList<qsizetype>, switches);
+
+    const QByteArrayList endings{"\r", "\n", "\r\n", "\n\n", "\n\r"};
+    QByteArray received;
+    for (int i = 0; i < lengths.size(); ++i)
+        received += QByteArray(lengths[i], 'a' + i % 26) + endings[i % endings.size()];
+    received += "last";
+    // Where each line starts and what it reads, found the plain way.
+    const auto breaksAt = [&](qsizetype offset) {
+        if (received[offset] == '\r')
+            return true;
+        if (received[offset] != '\n' || (offset > 0 && received[offset - 1] == '\r'))
+            return false;
+        return (std::upper_bound(switches.begin(), switches.end(), offset) - switches.begin()) % 2
+            == 1;
+    };
+    QList<qsizetype> starts{0};
+    QByteArray read;
+    for (qsizetype i = 0; i < received.size(); ++i) {
+        if (breaksAt(i))
+            starts << i + 1;
+        if (breaksAt(i))
+            read += '|';
+        else if (received[i] != '\n')
+            read += received[i];
+    }
+
+    ReceivedText text;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i <= switches.size(); ++i) {
+        const qsizetype to = i < switches.size() ? switches[i] : received.size();
+        appendInPieces(text, received.mid(from, to - from), 4093);
+        text.setLineFeedBreaks(i % 2 == 0);
+        from = to;
+    }
+    QCOMPARE(text.lineCount(), starts.size());
+    for (qsizetype line = 0; line < starts.size(); ++line) {
+        QCOMPARE(text.lineStart(line), starts[line]);
+        QCOMPARE(
+            text.lineEnd(line), line + 1 < starts.size() ? starts[line + 1] - 1 : received.size());
+        QCOMPARE(text.lineOf(starts[line]), line);
+        if (starts[line] > 0)
+            QCOMPARE(text.lineOf(starts[line] - 1), line - 1);
+    }
+    QCOMPARE(text.bytes(0, text.size()), received);
+    QCOMPARE(text.textBytes(0, text.size(), "|"), read);
+}

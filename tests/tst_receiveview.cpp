@@ -87,7 +87,10 @@ void ReceiveViewTest::shouldKeepEveryByteAsText()
             everyByte.append(char(byte));
     view.append(everyByte.left(100));
     view.append(everyByte.mid(100) + "\rnext");
-    QCOMPARE(view.text(), Windows1250::decode(everyByte) + "\r\nnext");
+    // A lone LF breaks no line unless the box is told it does: it shows as
+    // nothing.
+    QCOMPARE(view.text(), Windows1250::decode(QByteArray(everyByte).remove(10, 1)) + "\r\nnext");
+    QCOMPARE(view.received().bytes(0, everyByte.size()), everyByte);
 }
 
 void ReceiveViewTest::shouldSelectWithTheMouseAndCopy()

@@ -7,6 +7,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+Q_DECLARE_METATYPE(Reading)
+
 namespace {
 
 // Received text read one way, taking pieces as a poll does.
@@ -48,6 +50,8 @@ private slots:
     void shouldCountPositionsAsCharactersShown();
     void shouldFindPositionsPastManyMarks();
     void shouldReadSingleByteCodePages();
+    void shouldReadLineFeedsAsTheirLinesBreak_data();
+    void shouldReadLineFeedsAsTheirLinesBreak();
 };
 
 void ShownTextTest::shouldDecodeUtf8_data()
@@ -326,6 +330,48 @@ void ShownTextTest::shouldReadSingleByteCodePages()
     QCOMPARE(reader.copied(), QStringLiteral("\x1B[31m\u009F\u00FD\x1B[0m\u00A7"));
     reader.shown.setReading({});
     QCOMPARE(reader.copied(), QStringLiteral("\x1B[31mźý\x1B[0m§"));
+}
+
+// An LF shows as a line break where it breaks a line and as nothing where
+// it does not; positions count what shows, and the caret passes an LF that
+// shows nothing in one step with the character beside it.
+void ShownTextTest::shouldReadLineFeedsAsTheirLinesBreak_data()
+{
+    QTest::addColumn<Reading>("reading");
+    QTest::addColumn<bool>("lineFeedBreaks");
+    QTest::addColumn<QString>("copied");
+
+    const QByteArray bytes = "a\r\nb\nc\n\nd\r";
+    for (const auto &[name, reading] : {std::pair{"one byte a character", Reading()},
+             std::pair{"UTF-8", utf8}, std::pair{"colours", colours}}) {
+        QTest::addRow("%s, LF alone breaks no line", name) << reading << false << "a\nbcd\n";
+        QTest::addRow("%s, LF alone breaks a line", name) << reading << true << "a\nb\nc\n\nd\n";
+    }
+}
+
+void ShownTextTest::shouldReadLineFeedsAsTheirLinesBreak()
+{
+    QFETCH(Reading, reading);
+    QFETCH(bool, lineFeedBreaks);
+    QFETCH(QString, copied);
+
+    Reader reader(reading);
+    reader.received.setLineFeedBreaks(lineFeedBreaks);
+    for (const char byte : QByteArray("a\r\nb\nc\n\nd\r"))
+        reader.take(QByteArray(1, byte));
+    const ShownText &shown = reader.shown;
+    QCOMPARE(reader.copied(), copied);
+    QCOMPARE(shown.length(), copied.size());
+    for (qsizetype position = 0; position <= shown.length(); ++position)
+        QCOMPARE(shown.positionOf(shown.offsetAt(position)), position);
+    qsizetype steps = 0;
+    for (qsizetype offset = 0; offset < reader.received.size(); ++steps)
+        offset = shown.nextCharacter(offset);
+    QCOMPARE(steps, copied.size());
+    steps = 0;
+    for (qsizetype offset = reader.received.size(); offset > 0; ++steps)
+        offset = shown.previousCharacter(offset);
+    QCOMPARE(steps, copied.size());
 }
 
 QTEST_GUILESS_MAIN(ShownTextTest)
