@@ -1,18 +1,22 @@
 #!/usr/bin/python3
 # SPDX-FileCopyrightText: 2026 comterm developers
 # SPDX-License-Identifier: GPL-3.0-or-later
-"""Reads a text box of a running program the way a screen reader does, over
-AT-SPI: the box's text through its Text interface, and the text-changed
-events it sends.
+"""Reads a running program the way a screen reader does, over AT-SPI: a
+text box's text through its Text interface and the text-changed events it
+sends, and the menus the program opens with their items.
 
-    accessible-text-reader.py PID NAME
+    accessible-text-reader.py PID [NAME]
 
-finds the object named NAME in the program with process id PID and then
-answers one command per line on standard input with one JSON line:
+finds the object named NAME, if given, in the program with process id PID
+and then answers one command per line on standard input with one JSON line:
 "text" gives {"text": ...}; "selection" gives {"start": n, "end": n} of
 its first selection; "events" gives the text-changed events seen since the
 last "events", as [{"kind": "insert"|"delete", "start": n, "length": n,
-"text": ...}]. It says {"ready": true} once it listens."""
+"text": ...}]. "opened" waits for the next menu of the program to open, one
+not answered before, and gives its items as [{"name": ..., "role": ...,
+"enabled": b, "checked": b, "focused": b}], or [] when none opens within
+ten seconds; "items" gives the items of that menu as they are now. It says
+{"ready": true} once it listens."""
 
 import json
 import sys
@@ -22,6 +26,8 @@ import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
+
+MENU_WAIT_MS = 10000
 
 
 def find_application(pid):
@@ -45,16 +51,73 @@ def find_named(accessible, name, depth=0):
     return None
 
 
-def main():
-    pid, name = int(sys.argv[1]), sys.argv[2]
-    Atspi.init()
+def wait_for_box(pid, name):
     box = None
     deadline = time.monotonic() + 20
     while box is None and time.monotonic() < deadline:
         box = find_named(find_application(pid), name)
         if box is None:
             time.sleep(0.2)
-    if box is None:
+    return box
+
+
+def menu_items(menu):
+    items = []
+    for index in range(menu.get_child_count()):
+        item = menu.get_child_at_index(index)
+        states = item.get_state_set()
+        items.append({"name": item.get_name(), "role": item.get_role_name(),
+                      "enabled": states.contains(Atspi.StateType.ENABLED),
+                      "checked": states.contains(Atspi.StateType.CHECKED),
+                      "focused": states.contains(Atspi.StateType.FOCUSED)})
+    return items
+
+
+class Menus:
+    """The program's menus as they open. A popup menu is no child of the
+    application's object, so a screen reader learns of it only as it shows."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.opened = []
+        self.current = None
+        self.waiting = None
+
+    def on_showing(self, event):
+        try:
+            shown = (event.detail1 == 1 and event.source.get_role() == Atspi.Role.POPUP_MENU
+                     and event.source.get_process_id() == self.pid)
+        except GLib.Error:  # a menu already gone
+            return
+        if shown:
+            self.opened.append(event.source)
+            if self.waiting is not None:
+                GLib.source_remove(self.waiting)
+                self.answer_opened()
+
+    def ask_opened(self):
+        if self.opened:
+            self.answer_opened()
+        else:
+            self.waiting = GLib.timeout_add(MENU_WAIT_MS, self.answer_opened)
+
+    def answer_opened(self):
+        self.waiting = None
+        self.current = self.opened.pop(0) if self.opened else None
+        self.answer_items()
+        return False
+
+    def answer_items(self):
+        print(json.dumps(menu_items(self.current) if self.current is not None else []),
+              flush=True)
+
+
+def main():
+    pid = int(sys.argv[1])
+    name = sys.argv[2] if len(sys.argv) > 2 else None
+    Atspi.init()
+    box = wait_for_box(pid, name) if name is not None else None
+    if name is not None and box is None:
         print(json.dumps({"error": "no text box named %s in process %d" % (name, pid)}), flush=True)
         return 1
 
@@ -69,6 +132,9 @@ def main():
     listener = Atspi.EventListener.new(on_changed)
     listener.register("object:text-changed:insert")
     listener.register("object:text-changed:delete")
+    menus = Menus(pid)
+    menu_listener = Atspi.EventListener.new(menus.on_showing)
+    menu_listener.register("object:state-changed:showing")
 
     loop = GLib.MainLoop()
 
@@ -90,6 +156,10 @@ def main():
         elif command == "events":
             print(json.dumps(events), flush=True)
             events.clear()
+        elif command == "opened":
+            menus.ask_opened()
+        elif command == "items":
+            menus.answer_items()
         return True
 
     GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.IO_IN | GLib.IO_HUP,

@@ -74,13 +74,17 @@ QString asShown(const QByteArray &received)
     return shown;
 }
 
-// A screen reader's view of one text box of the program, over AT-SPI.
+// A screen reader's view of the program over AT-SPI: of one text box, if
+// named, and of the menus the program opens.
 class ScreenReader {
 public:
-    bool start(qint64 programId, const QString &boxName)
+    bool start(qint64 programId, const QString &boxName = {})
     {
+        QStringList arguments{QString::number(programId)};
+        if (!boxName.isEmpty())
+            arguments << boxName;
         reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        reader.start(ACCESSIBLE_TEXT_READER, {QString::number(programId), boxName});
+        reader.start(ACCESSIBLE_TEXT_READER, arguments);
         return reader.waitForStarted() && answer().toObject().value("ready").toBool();
     }
     QString text() { return ask("text").toObject().value("text").toString(); }
@@ -90,6 +94,11 @@ public:
         return {selected.value("start").toInt(), selected.value("end").toInt()};
     }
     QJsonArray events() { return ask("events").toArray(); }
+    // The items of the next menu to open, once it has opened; none when no
+    // menu opens within a while.
+    QJsonArray openedMenu() { return ask("opened").toArray(); }
+    // The items of that menu as they are now.
+    QJsonArray menuItems() { return ask("items").toArray(); }
     ~ScreenReader()
     {
         reader.closeWriteChannel();
@@ -112,6 +121,30 @@ private:
     }
     QProcess reader;
 };
+
+// A menu's items as a screen reader tells them, for a failure's message.
+QString described(const QJsonArray &items)
+{
+    QStringList told;
+    for (const QJsonValue &item : items) {
+        if (item["role"].toString() == QStringLiteral("separator"))
+            told << QStringLiteral("(separator)");
+        else
+            told << QStringLiteral("\"%1\"%2%3")
+                        .arg(item["name"].toString(),
+                            item["enabled"].toBool() ? QString() : QStringLiteral(" disabled"),
+                            item["checked"].toBool() ? QStringLiteral(" checked") : QString());
+    }
+    return told.isEmpty() ? QStringLiteral("no menu opened") : told.join(QStringLiteral(", "));
+}
+
+QString focusedName(const QJsonArray &items)
+{
+    for (const QJsonValue &item : items)
+        if (item["focused"].toBool())
+            return item["name"].toString();
+    return {};
+}
 
 QByteArray primarySelection()
 {
@@ -233,8 +266,8 @@ private slots:
 private:
     void startTerminal(const QStringList &arguments = {});
     QStringList visibleWindows();
-    void chooseFromMenu(int left, int top, int upPresses, const QStringList &thenKeys = {});
-    void chooseCodePage(int downPresses);
+    void chooseFromMenu(int left, int top, const QStringList &names);
+    void reachMenuItem(ScreenReader &menus, const QString &name);
     void closeByTheCloseBox();
     void click(int left, int top);
     int modemLines() const;
@@ -319,31 +352,51 @@ QStringList RealWindowTest::visibleWindows()
     return found.isEmpty() || found.startsWith("failed") ? QStringList() : found.split('\n');
 }
 
-// The context menu of the control at that place, used from the keyboard:
-// Up from the top of a menu reaches its last item, twice the one before it,
-// and so on; then the keys given (into a submenu, say), each given time to
-// open what it opens, and Return.
-void RealWindowTest::chooseFromMenu(int left, int top, int upPresses, const QStringList &thenKeys)
+// The context menu of the control at that place, used from the keyboard as
+// with a screen reader: each item named is reached among the items the
+// reader tells, the last chosen with Return and those before it opened as
+// submenus with Right.
+void RealWindowTest::chooseFromMenu(int left, int top, const QStringList &names)
 {
+    ScreenReader menus;
+    QVERIFY(menus.start(terminal.processId()));
+    QTest::qWait(200); // the program hears of the new listener before its menu opens
     QCOMPARE(xdotool(QStringList{"mousemove", "--window", window} + at(left, top)
                  + QStringList{"click", "3"}),
         QString());
-    QTest::qWait(300);
-    for (int i = 0; i < upPresses; ++i)
-        xdotool({"key", "Up"});
-    for (const QString &key : thenKeys) {
-        xdotool({"key", key});
-        QTest::qWait(150);
+    for (qsizetype level = 0; level < names.size(); ++level) {
+        reachMenuItem(menus, names[level]);
+        if (QTest::currentTestFailed())
+            return;
+        xdotool({"key", level + 1 < names.size() ? "Right" : "Return"});
     }
-    xdotool({"key", "Return"});
     QTest::qWait(300);
 }
 
-// "Kódování" in the receive box's menu, six items from its end, and the
-// code page that many items down its submenu.
-void RealWindowTest::chooseCodePage(int downPresses)
+// Down or Up from the focused item, or into the menu when none is, to the
+// named one: the keys stop at enabled items only, and Up from nothing
+// reaches the last of them.
+void RealWindowTest::reachMenuItem(ScreenReader &menus, const QString &name)
 {
-    chooseFromMenu(2000, 5500, 6, QStringList{"Right"} + QStringList(downPresses, "Down"));
+    const QJsonArray items = menus.openedMenu();
+    QStringList stops;
+    qsizetype from = -1;
+    for (const QJsonValue &item : items) {
+        if (!item["enabled"].toBool() || item["role"].toString() == QStringLiteral("separator"))
+            continue;
+        if (item["focused"].toBool())
+            from = stops.size();
+        stops << item["name"].toString();
+    }
+    const qsizetype to = stops.indexOf(name);
+    QVERIFY2(to >= 0,
+        qPrintable(
+            QStringLiteral("no enabled item \"%1\" in the menu: %2").arg(name, described(items))));
+    const bool up = from < 0 ? stops.size() - to < to + 1 : to < from;
+    const qsizetype presses = from >= 0 ? std::abs(to - from) : up ? stops.size() - to : to + 1;
+    for (qsizetype i = 0; i < presses; ++i)
+        xdotool({"key", up ? "Up" : "Down"});
+    QTRY_COMPARE_WITH_TIMEOUT(focusedName(menus.menuItems()), name, 3000);
 }
 
 // The window manager's close box, at the right end of the title bar.
@@ -561,9 +614,8 @@ void RealWindowTest::shouldFindTakeShortcutsAndLeaveANewPtyAlone()
     closeByTheCloseBox();
 }
 
-// The receive box's context menu, used from the keyboard: Up from the top
-// of a menu reaches its last item ("Šestnáctkově"), twice the one before
-// ("Nový řádek i po LF").
+// The receive box's context menu, used from the keyboard, shows the bytes
+// in hex and breaks lines at LF too.
 void RealWindowTest::shouldShowHexAndBreakAtLineFeedsFromTheMenu()
 {
     PtyPair pty;
@@ -573,11 +625,11 @@ void RealWindowTest::shouldShowHexAndBreakAtLineFeedsFromTheMenu()
     ScreenReader text, hex;
     QVERIFY(text.start(terminal.processId(), QStringLiteral("ČTENÍ TEXT")));
 
-    chooseFromMenu(2000, 5500, 2); // "Nový řádek i po LF"
+    chooseFromMenu(2000, 5500, {"Nový řádek i po LF"});
     pty.writeAsDevice("AT\nOK\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(text.text(), QStringLiteral("AT\nOK\n"), 5000);
 
-    chooseFromMenu(2000, 5500, 1); // "Šestnáctkově"
+    chooseFromMenu(2000, 5500, {"Šestnáctkově"});
     QVERIFY(hex.start(terminal.processId(), QStringLiteral("ČTENÍ TEXT šestnáctkově")));
     QTRY_VERIFY_WITH_TIMEOUT(
         hex.text().startsWith(QStringLiteral("0000000000  41 54 0D 4F 4B 0D  ")), 5000);
@@ -601,8 +653,8 @@ void RealWindowTest::shouldShowHexAndBreakAtLineFeedsFromTheMenu()
     QCOMPARE(heard[1]["start"].toInt(), 0);
     QCOMPARE(heard[1]["text"].toString(), hex.text());
 
-    chooseFromMenu(2000, 5500, 1); // back to the text, nothing lost
-    chooseFromMenu(2000, 5500, 2); // and LF back as it was
+    chooseFromMenu(2000, 5500, {"Šestnáctkově"}); // back to the text, nothing lost
+    chooseFromMenu(2000, 5500, {"Nový řádek i po LF"}); // and LF back as it was
     QTRY_COMPARE_WITH_TIMEOUT(text.text(), QStringLiteral("AT\nOK\n!"), 5000);
     pty.writeAsDevice("\nX");
     QTRY_COMPARE_WITH_TIMEOUT(text.text(), QStringLiteral("AT\nOK\n!X"), 5000);
@@ -699,7 +751,7 @@ void RealWindowTest::shouldRecordFromTheStatusLinesMenu()
     workingFolder = working.path();
     startTerminal({pty.portPath() + ":115200"});
     workingFolder = directory.path();
-    chooseFromMenu(5000, 2400, 2); // "Průběžný záznam…"
+    chooseFromMenu(5000, 2400, {"Průběžný záznam…"});
     QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 2, 5000); // the file dialog
     QDir().mkpath(ARTIFACTS_DIR);
     QGuiApplication::primaryScreen()->grabWindow(0).save(
@@ -717,17 +769,16 @@ void RealWindowTest::shouldRecordFromTheStatusLinesMenu()
     };
     QTRY_VERIFY_WITH_TIMEOUT(recorded().endsWith(" < OK\r\n"), 3000);
 
-    chooseFromMenu(5000, 2400, 2); // stops it
+    chooseFromMenu(5000, 2400, {"Průběžný záznam…"}); // stops it
     pty.writeAsDevice("later\r\n");
     QTest::qWait(500);
     QVERIFY(!recorded().contains("later"));
     closeByTheCloseBox();
 }
 
-// The send box's menu, from the keyboard: Up from the top of the menu
-// reaches its last item, and its items one by one before that. Hex bytes
-// go out as bytes; a file chosen in the Czech file dialog goes out as it is.
-// The next start walks back to the texts sent with Ctrl+Up.
+// The send box's menu, from the keyboard: hex bytes go out as bytes; a file
+// chosen in the Czech file dialog goes out as it is. The next start walks
+// back to the texts sent with Ctrl+Up.
 void RealWindowTest::shouldSendHexFilesAndTextsSentBeforeFromTheSendBox()
 {
     QTemporaryDir settings;
@@ -736,12 +787,12 @@ void RealWindowTest::shouldSendHexFilesAndTextsSentBeforeFromTheSendBox()
     QVERIFY(pty.isValid());
     ModemLinesFile(directory.filePath("lines")).set(0);
     startTerminal({pty.portPath() + ":115200"});
-    chooseFromMenu(2000, 3500, 3); // "Šestnáctkově"
+    chooseFromMenu(2000, 3500, {"Šestnáctkově"});
     click(2000, 3500); // the send box
     xdotool({"type", "--delay", "5", "1B 5B 32 4A"});
     click(120, 1920); // "ODESLAT ZÁPIS TEXT"
     QCOMPARE(readAll(pty, 4), QByteArray("\x1B[2J"));
-    chooseFromMenu(2000, 3500, 3); // back to text
+    chooseFromMenu(2000, 3500, {"Šestnáctkově"}); // back to text
     click(2000, 3500);
     xdotool({"key", "--window", window, "ctrl+a"});
     xdotool({"type", "--delay", "5", "ATI"});
@@ -754,7 +805,7 @@ void RealWindowTest::shouldSendHexFilesAndTextsSentBeforeFromTheSendBox()
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size());
     }
-    chooseFromMenu(2000, 3500, 5); // "Odeslat soubor…"
+    chooseFromMenu(2000, 3500, {"Odeslat soubor…"});
     QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 2, 5000); // the file dialog
     xdotool({"type", "--delay", "5", path});
     xdotool({"key", "Return"});
@@ -831,8 +882,8 @@ void RealWindowTest::shouldReadAColouredUtf8LogChosenFromTheMenu()
     startTerminal({pty.portPath() + ":115200"});
     ScreenReader reader;
     QVERIFY(reader.start(terminal.processId(), QStringLiteral("ČTENÍ TEXT")));
-    chooseFromMenu(2000, 5500, 5); // "Barvy terminálu (ANSI)"
-    chooseCodePage(1); // "UTF-8"
+    chooseFromMenu(2000, 5500, {"Barvy terminálu (ANSI)"});
+    chooseFromMenu(2000, 5500, {"Kódování", "UTF-8"});
 
     const QByteArray log = "\x1B[0;32mI (1234) wifi: p\xC5\x99ipojeno\x1B[0m\r\n"
                            "\x1B[0;33mW (1300) wifi: slab\xC3\xBD sign\xC3\xA1l\x1B[0m\r\n"
@@ -868,8 +919,8 @@ void RealWindowTest::shouldReadAColouredUtf8LogChosenFromTheMenu()
     QVERIFY2(inkIn(2 * lineHeight, red) > 20, "no red in the third line");
     QCOMPARE(inkIn(0, red), 0);
 
-    chooseFromMenu(2000, 5500, 5); // colours off
-    chooseCodePage(0); // "Windows-1250"
+    chooseFromMenu(2000, 5500, {"Barvy terminálu (ANSI)"}); // colours off
+    chooseFromMenu(2000, 5500, {"Kódování", "Windows-1250"});
     QTRY_COMPARE_WITH_TIMEOUT(reader.text(), asShown(log), 5000);
     closeByTheCloseBox();
 }
