@@ -11,6 +11,7 @@
 #include "receive/FindField.h"
 #include "receive/HexView.h"
 #include "receive/ReceiveView.h"
+#include "receive/ReceivedDocument.h"
 #include "serial/SerialPortLine.h"
 #include "terminal/Terminal.h"
 
@@ -151,7 +152,7 @@ struct Window {
     explicit Window(Extras extras = Extras::None, Reading reading = {})
         : window(line)
     {
-        control<ReceiveView>(window, "Text5")->setReading(reading);
+        control<ReceivedDocument>(window, "received")->setReading(reading);
         if (extras == Extras::StampedAndRecorded) {
             for (QAction *action : control<ReceiveView>(window, "Text5")->actions())
                 if (action->text() == QStringLiteral("Časové značky"))
@@ -273,7 +274,7 @@ void save(qsizetype size)
     Window terminal;
     const QByteArray workload = lines(size, "\r");
     auto *receiveBox = control<ReceiveView>(terminal.window, "Text5");
-    receiveBox->append(workload);
+    control<ReceivedDocument>(terminal.window, "received")->append(workload);
     control<QPlainTextEdit>(terminal.window, "Text4")->setPlainText("ATZ\nAT&V");
     QFile::remove("DATA.TXT");
     QCoreApplication::processEvents();
@@ -472,22 +473,23 @@ void append(LineKind kind)
     const qsizetype size = 64 << 20;
     const qsizetype piece = 64 << 10;
     const QByteArray workload = numberedLines(size, kind);
-    ReceiveView box;
+    ReceivedDocument document;
+    ReceiveView box(document);
     box.resize(600, 400);
     box.show();
-    box.setReading(reading);
+    document.setReading(reading);
     QCoreApplication::processEvents();
     // The best of five rounds, as other work on the machine only adds.
     double seconds = 1e9;
     double longestMs = 0;
     for (int round = 0; round < 5; ++round) {
-        box.clear();
+        document.clear();
         QElapsedTimer elapsed;
         elapsed.start();
         double roundLongestMs = 0;
         for (qsizetype from = 0; from < workload.size(); from += piece) {
             const qint64 before = elapsed.nsecsElapsed();
-            box.append(QByteArray::fromRawData(
+            document.append(QByteArray::fromRawData(
                 workload.constData() + from, std::min(piece, workload.size() - from)));
             roundLongestMs = std::max(roundLongestMs, (elapsed.nsecsElapsed() - before) / 1e6);
         }
@@ -499,7 +501,7 @@ void append(LineKind kind)
     const double findSeconds = secondsToFindAWordNotThere(&box);
     QElapsedTimer switching;
     switching.start();
-    box.setReading(reading.colours ? Reading{} : Reading{CodePage::Utf8, true});
+    document.setReading(reading.colours ? Reading{} : Reading{CodePage::Utf8, true});
     std::printf("| append: %s | %.0f MiB | %.3f s, %.0f MiB/s | longest piece %.2f ms | "
                 "find a word not there %.2f s | switching the reading of the full box %.0f ms "
                 "|\n",
@@ -508,10 +510,8 @@ void append(LineKind kind)
     std::fflush(stdout);
 }
 
-// The hex dump of a full box in UTF-8: shown, its words read from the
-// event loop meanwhile (the longest stall of 8 s, which is time enough),
-// then moved by a word each way and a word taken by a double click, in its
-// middle.
+// The hex dump of a full box in UTF-8: shown, then moved by a word each way
+// and a word taken by a double click, in its middle.
 void hexWords(Terminal &window)
 {
     const auto showHex = [&](bool on) {
@@ -520,16 +520,10 @@ void hexWords(Terminal &window)
                 action->setChecked(on);
     };
     auto *hex = qobject_cast<HexView *>(control<QWidget>(window, "HexView"));
-    hex->setCodePage(CodePage::Utf8);
     QElapsedTimer shown;
     shown.start();
     showHex(true);
     const double shownMs = shown.nsecsElapsed() / 1e6;
-    StallProbe probe;
-    QEventLoop reading;
-    QTimer::singleShot(8000, &reading, &QEventLoop::quit);
-    reading.exec();
-    probe.settle();
     const qsizetype middle = hex->received().size() / 2;
     hex->select(middle, middle);
     QElapsedTimer moved;
@@ -540,9 +534,9 @@ void hexWords(Terminal &window)
     QElapsedTimer clicked;
     clicked.start();
     QTest::mouseDClick(hex->viewport(), Qt::LeftButton, {}, hex->characterRect(middle).center());
-    std::printf("| hex dump of that box | shown %.0f ms | its words read, longest stall %.0f ms | "
-                "Ctrl+Right and Ctrl+Left %.2f ms | double-click %.2f ms |\n",
-        shownMs, probe.longestGapMs, movedMs, clicked.nsecsElapsed() / 1e6);
+    std::printf("| hex dump of that box | shown %.0f ms | Ctrl+Right and Ctrl+Left %.2f ms | "
+                "double-click %.2f ms |\n",
+        shownMs, movedMs, clicked.nsecsElapsed() / 1e6);
     std::fflush(stdout);
     showHex(false);
 }
@@ -556,6 +550,7 @@ void gigabyte(Extras extras = Extras::None, LineKind kind = LineKind::Plain)
     const Reading reading = readingOf(kind);
     Window terminal(extras, reading);
     auto *box = control<ReceiveView>(terminal.window, "Text5");
+    auto *received = control<ReceivedDocument>(terminal.window, "received");
     terminal.window.show();
     QCoreApplication::processEvents();
     const long residentBefore = residentBytes();
@@ -597,9 +592,9 @@ void gigabyte(Extras extras = Extras::None, LineKind kind = LineKind::Plain)
 
     QElapsedTimer switching;
     switching.start();
-    box->setReading(kind == LineKind::Plain ? Reading{CodePage::Utf8, true} : Reading{});
+    received->setReading(kind == LineKind::Plain ? Reading{CodePage::Utf8, true} : Reading{});
     std::printf("| read that box another way | %.1f s |\n", switching.nsecsElapsed() / 1e9);
-    box->setReading(reading);
+    received->setReading(reading);
     std::fflush(stdout);
 
     if (kind == LineKind::Czech)

@@ -148,10 +148,10 @@ private:
     CaretView *view;
 };
 
-CaretView::CaretView(const ReceivedText &received, QWidget *parent)
+CaretView::CaretView(const ReceivedDocument &document, QWidget *parent)
     : QAbstractScrollArea(parent)
-    , bytesAsText(received)
-    , text(received)
+    , viewed(document)
+    , text(document.text())
 {
     static const bool accessibilityInstalled = [] {
         QAccessible::installFactory(accessibleCaretView);
@@ -331,21 +331,6 @@ qsizetype CaretView::nextCharacter(qsizetype offset) const
 qsizetype CaretView::previousCharacter(qsizetype offset) const
 {
     return std::max<qsizetype>(offset - 1, 0);
-}
-
-qsizetype CaretView::nextWord(qsizetype offset) const
-{
-    return bytesAsText.nextWordStart(offset);
-}
-
-qsizetype CaretView::previousWord(qsizetype offset) const
-{
-    return bytesAsText.previousWordStart(offset);
-}
-
-ReceivedText::Range CaretView::wordAt(qsizetype offset) const
-{
-    return bytesAsText.wordAt(offset);
 }
 
 qsizetype CaretView::rowBelow(qsizetype offset) const

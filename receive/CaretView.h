@@ -23,8 +23,7 @@
 // screen readers get them as the "arrival-time" attribute of each row.
 #pragma once
 
-#include "ReceivedText.h"
-#include "ShownText.h"
+#include "ReceivedDocument.h"
 
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -37,7 +36,7 @@ class CaretView : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
-    explicit CaretView(const ReceivedText &received, QWidget *parent = nullptr);
+    explicit CaretView(const ReceivedDocument &document, QWidget *parent = nullptr);
     ~CaretView() override;
 
     void showArrivalTimes(bool shown);
@@ -46,6 +45,7 @@ public:
     // the margin shows it; empty when unknown.
     QString arrivalTimeAt(qsizetype offset) const;
 
+    const ReceivedDocument &document() const { return viewed; }
     const ReceivedText &received() const { return text; }
 
     qsizetype caret() const { return selectionCursor; }
@@ -89,14 +89,16 @@ protected:
     // The selection as copying gives it.
     virtual QString copiedText(qsizetype from, qsizetype to) const = 0;
     // Where the caret goes by a character or a word, and the word a double
-    // click takes: by bytes, each read as a character (bytesAsText), unless
-    // the view reads several as one.
+    // click takes: by bytes, unless the view reads several as one, and by
+    // the words of the document as it reads.
     virtual qsizetype nextCharacter(qsizetype offset) const;
     virtual qsizetype previousCharacter(qsizetype offset) const;
-    virtual qsizetype nextWord(qsizetype offset) const;
-    virtual qsizetype previousWord(qsizetype offset) const;
-    virtual ReceivedText::Range wordAt(qsizetype offset) const;
-    ShownText bytesAsText;
+    qsizetype nextWord(qsizetype offset) const { return viewed.shown().nextWordStart(offset); }
+    qsizetype previousWord(qsizetype offset) const
+    {
+        return viewed.shown().previousWordStart(offset);
+    }
+    ReceivedText::Range wordAt(qsizetype offset) const { return viewed.shown().wordAt(offset); }
 
     // What screen readers are told when the bytes grew from oldSize: the
     // position where what the view shows changed, what it showed from there
@@ -149,6 +151,7 @@ private:
 
     friend class ArrivalMargin;
 
+    const ReceivedDocument &viewed;
     const ReceivedText &text;
     qsizetype selectionAnchor = 0;
     qsizetype selectionCursor = 0;

@@ -3,7 +3,6 @@
 
 #include "HexView.h"
 
-#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QScrollBar>
@@ -13,12 +12,15 @@
 
 using namespace HexRows;
 
-HexView::HexView(const ReceivedText &received, QWidget *parent)
-    : CaretView(received, parent)
+HexView::HexView(const ReceivedDocument &document, QWidget *parent)
+    : CaretView(document, parent)
+    , codePage(document.howRead().codePage)
 {
     measureFont();
-    wordReading.setSingleShot(true);
-    connect(&wordReading, &QTimer::timeout, this, &HexView::readWordsInSlices);
+    connect(&document, &ReceivedDocument::appended, this, &HexView::receivedMore);
+    connect(&document, &ReceivedDocument::cleared, this, &HexView::receivedMore);
+    connect(&document, &ReceivedDocument::readingChanged, this,
+        [this, &document] { setCodePage(document.howRead().codePage); });
 }
 
 QString HexView::rows(qsizetype fromRow, qsizetype toRow) const
@@ -145,16 +147,11 @@ void HexView::updateScrollBars()
 }
 
 // New bytes show at once; the view follows the end unless scrolled away.
-// The words of what came are read soon after; a hidden view reads them
-// when it shows.
 void HexView::receivedMore()
 {
-    if (received().size() < bytesAsText.readEnd())
-        bytesAsText.clear();
     receivedChanged();
     if (!isVisible())
         return;
-    wordReading.start();
     const bool following = verticalScrollBar()->value() == verticalScrollBar()->maximum();
     updateScrollBars();
     if (following)
@@ -243,49 +240,11 @@ void HexView::showEvent(QShowEvent *event)
     receivedMore();
 }
 
-// Only where units and marks are: the bytes' characters come from the rows.
-void HexView::readWords(qsizetype upTo)
-{
-    bytesAsText.grow(
-        [](const unsigned char *, qsizetype, qsizetype) {}, [](const ShownUnit &) {}, upTo);
-}
-
-// A megabyte at a time for at most 20 ms, then again from the event loop
-// until all is read, or only a character still waiting for its last bytes.
-void HexView::readWordsInSlices()
-{
-    constexpr qsizetype sliceBytes = 1 << 20;
-    QElapsedTimer slice;
-    slice.start();
-    while (slice.elapsed() < 20) {
-        const qsizetype before = bytesAsText.readEnd();
-        readWords(before + sliceBytes);
-        if (bytesAsText.readEnd() == before || bytesAsText.readEnd() >= received().size())
-            return;
-    }
-    wordReading.start();
-}
-
-void HexView::keyPressEvent(QKeyEvent *event)
-{
-    readWords();
-    CaretView::keyPressEvent(event);
-}
-
-void HexView::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    readWords();
-    CaretView::mouseDoubleClickEvent(event);
-}
-
 void HexView::setCodePage(CodePage page)
 {
     if (page == codePage)
         return;
     codePage = page;
-    bytesAsText.setReading({page, false});
-    if (isVisible())
-        wordReading.start();
     viewport()->update();
     shownReplaced(shownLength());
 }

@@ -11,23 +11,19 @@
 // the selection as shown, and so do screen readers, who also hear of the
 // rows that new bytes change. A hidden dump does nothing as bytes come.
 //
-// Moving by words and a double-click read the bytes as characters of the
-// chosen code page around the caret, from marks that the dump keeps as it
-// reads the words of what comes: from the event loop, in slices that never
-// hold the window, and to the end at once when a key or a double-click
-// needs them.
+// Moving by words and a double-click take the words of the document as it
+// reads, around the caret; the characters beside the bytes are the
+// document's code page.
 #pragma once
 
 #include "CaretView.h"
 #include "HexRows.h"
 
-#include <QTimer>
-
 class HexView : public CaretView {
     Q_OBJECT
 
 public:
-    explicit HexView(const ReceivedText &received, QWidget *parent = nullptr);
+    explicit HexView(const ReceivedDocument &document, QWidget *parent = nullptr);
 
     QRect characterRect(qsizetype offset) const override;
     qsizetype offsetAt(QPoint position) const override;
@@ -39,11 +35,6 @@ public:
         qsizetype position, QAccessible::TextBoundaryType boundary) const override;
     qsizetype shownPosition(qsizetype offset) const override;
     qsizetype offsetShownAt(qsizetype position) const override;
-
-    // After the text took more bytes, or was cleared.
-    void receivedMore();
-    // The code page of the characters beside the bytes.
-    void setCodePage(CodePage page);
 
 protected:
     qsizetype rowCount() const override { return HexRows::rowCount(received().size()); }
@@ -62,19 +53,18 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    // After the text took more bytes, or was cleared.
+    void receivedMore();
+    void setCodePage(CodePage page);
     QString rows(qsizetype fromRow, qsizetype toRow) const;
-    CodePage codePage = CodePage::Windows1250;
     void measureFont();
-    void readWords(qsizetype upTo = std::numeric_limits<qsizetype>::max());
-    void readWordsInSlices();
     void updateScrollBars();
+
+    CodePage codePage;
 
     double characterWidth = 1; // a fixed-width font's advance
     int lineHeight = 1;
     int ascent = 0;
-    QTimer wordReading;
 };

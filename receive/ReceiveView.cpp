@@ -11,34 +11,75 @@
 #include <climits>
 #include <cmath>
 
-ReceiveView::ReceiveView(QWidget *parent)
-    : CaretView(stored, parent)
+ReceiveView::ReceiveView(ReceivedDocument &document, QWidget *parent)
+    : CaretView(document, parent)
+    , laidOut(document)
+    , documentAlive(&document)
 {
     findField = new FindField(this, *this);
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (!settingSideways)
             sidewaysPixels = qint64(value) * sidewaysScale;
     });
-    measureFont();
+    takeFont();
+    connect(&document, &ReceivedDocument::appended, this, &ReceiveView::showAppended);
+    connect(&document, &ReceivedDocument::cleared, this, &ReceiveView::showCleared);
+    connect(&document, &ReceivedDocument::readingChanged, this, &ReceiveView::showReadAgain);
+    document.setLayout(this);
+    widestLine = std::max(widestLine, lastLineWidth);
+    updateScrollBars();
+    placeArrivalMargin();
 }
 
-void ReceiveView::append(const QByteArray &bytes, qint64 arrivedAt)
+// A window may end its document before its views.
+ReceiveView::~ReceiveView()
 {
-    if (bytes.isEmpty())
+    if (documentAlive)
+        laidOut.setLayout(nullptr);
+}
+
+// Before the document hands over units: from the start, every width goes;
+// otherwise, whether the end shows decides whether the view follows it.
+void ReceiveView::startLayout(bool fromStart)
+{
+    if (!fromStart) {
+        followingEnd = showsEnd();
         return;
-    const bool following = showsEnd();
-    stored.append(bytes, arrivedAt);
-    shown.grow([this](const unsigned char *data, qsizetype from,
-                   qsizetype count) { measureRun(data, from, count); },
-        [this](const ShownUnit &unit) { measure(unit); });
+    }
+    lastLineWidth = 0;
+    nextWidthMark = bytesPerWidthMark;
+    widestLine = 0;
+    widthMarks.clear();
+    for (int byte = 0; byte < 256; ++byte) {
+        const char32_t character = shown.characterOf(uchar(byte));
+        byteAdvance[byte] = character == ShownUnit::none ? 0 : advanced(0, {0, 1, character, {}});
+    }
+}
+
+void ReceiveView::showAppended()
+{
     widestLine = std::max(widestLine, lastLineWidth);
-    tellOverflowFailure();
     updateScrollBars();
-    if (following)
+    if (followingEnd)
         showEnd();
     viewport()->update();
     receivedChanged();
-    emit changed();
+}
+
+void ReceiveView::showCleared()
+{
+    updateScrollBars();
+    viewport()->update();
+    receivedChanged();
+}
+
+void ReceiveView::showReadAgain(qsizetype oldLength)
+{
+    widestLine = std::max(widestLine, lastLineWidth);
+    updateScrollBars();
+    select(shown.unitStart(anchor()), shown.unitStart(caret()));
+    viewport()->update();
+    shownReplaced(oldLength);
 }
 
 // The width of a unit that is complete now, with a mark at least every
@@ -80,21 +121,10 @@ void ReceiveView::measureRun(const unsigned char *data, qsizetype from, qsizetyp
     lastLineWidth = width;
 }
 
-// Measures the whole text again, as with another font or another reading.
+// Measures the whole text again, as with another font.
 void ReceiveView::measureAll()
 {
-    lastLineWidth = 0;
-    nextWidthMark = bytesPerWidthMark;
-    widestLine = 0;
-    widthMarks.clear();
-    shown.clear();
-    for (int byte = 0; byte < 256; ++byte) {
-        const char32_t character = shown.characterOf(uchar(byte));
-        byteAdvance[byte] = character == ShownUnit::none ? 0 : advanced(0, {0, 1, character, {}});
-    }
-    shown.grow([this](const unsigned char *data, qsizetype from,
-                   qsizetype count) { measureRun(data, from, count); },
-        [this](const ShownUnit &unit) { measure(unit); });
+    laidOut.layOutAgain();
     widestLine = std::max(widestLine, lastLineWidth);
     updateScrollBars();
 }
@@ -104,16 +134,6 @@ ReceiveView::Width ReceiveView::measuredAdvance(char32_t character) const
     const QFontMetricsF metrics(unshapedFont);
     const char32_t picture = ShownText::pictureOf(character);
     return qRound64(metrics.horizontalAdvance(QString::fromUcs4(&picture, 1)) * unitsPerPixel);
-}
-
-void ReceiveView::setReading(Reading reading)
-{
-    const qsizetype oldLength = shown.length();
-    shown.setReading(reading);
-    measureAll();
-    select(shown.unitStart(anchor()), shown.unitStart(caret()));
-    viewport()->update();
-    shownReplaced(oldLength);
 }
 
 // The 16 colours of a terminal as a theme readable on the palette's base:
@@ -141,30 +161,6 @@ QColor ReceiveView::colourOf(quint32 colour) const
     }
     const int grey = int(8 + 10 * (value - 232));
     return QColor(grey, grey, grey);
-}
-
-// The overflow file failed: the text stays in memory, and the operator
-// hears of it once, after the poll that found it.
-void ReceiveView::tellOverflowFailure()
-{
-    const QString reason = stored.takeOverflowFailure();
-    if (!reason.isEmpty())
-        QMetaObject::invokeMethod(
-            this, [this, reason] { emit overflowFailed(reason); }, Qt::QueuedConnection);
-}
-
-void ReceiveView::clear()
-{
-    stored.clear();
-    shown.clear();
-    lastLineWidth = 0;
-    nextWidthMark = bytesPerWidthMark;
-    widestLine = 0;
-    widthMarks.clear();
-    updateScrollBars();
-    viewport()->update();
-    receivedChanged();
-    emit changed();
 }
 
 QString ReceiveView::text() const
@@ -355,6 +351,14 @@ void ReceiveView::ensureVisible(qsizetype offset)
 
 void ReceiveView::measureFont()
 {
+    takeFont();
+    // Every width changes with the font.
+    measureAll();
+    placeArrivalMargin();
+}
+
+void ReceiveView::takeFont()
+{
     unshapedFont = font();
     unshapedFont.setKerning(false);
     unshapedFont.setStyleStrategy(QFont::PreferNoShaping);
@@ -363,9 +367,6 @@ void ReceiveView::measureFont()
     advances.assign(0x10000, -1);
     lineHeight = std::max(1, int(std::ceil(metrics.height())));
     ascent = int(std::ceil(metrics.ascent()));
-    // Every width changes with the font.
-    measureAll();
-    placeArrivalMargin();
 }
 
 void ReceiveView::updateScrollBars()

@@ -4,12 +4,13 @@
 // The receive box: a read-only text box over everything received, however
 // much.
 //
-// It holds the received text (ReceivedText) and adds the widest line and,
-// every 4 KiB along a line, how wide the line is so far, so that only the
+// It shows a received document (ReceivedDocument), as its layout: it keeps
+// the widest line and, every 4 KiB along a line, how wide the line is so
+// far, measured as the document reads what arrives, so that only the
 // visible part of a line is laid out and painted and the end of a line of
 // hundreds of megabytes costs what its start does. Sideways it scrolls in
 // whole pixels however wide the text, scaling the scroll bar past what an
-// int holds. The bytes read as ShownText makes them (a code page, and
+// int holds. The bytes read as the document reads them (a code page, and
 // terminal colours if asked for); tabs go to tab stops, control characters
 // show as their pictures, and the colours are the palette's, the 16 of a
 // terminal as a theme readable on its base, light or dark. It follows the
@@ -19,31 +20,23 @@
 
 #include "CaretView.h"
 #include "FindField.h"
-#include "ReceivedText.h"
-#include "ShownText.h"
+#include "ReceivedDocument.h"
 
 #include <QByteArray>
+#include <QPointer>
 
 #include <array>
 
 #include <utility>
 #include <vector>
 
-class ReceiveView : public CaretView, private FindField::Target {
+class ReceiveView : public CaretView, private FindField::Target, private ReceivedDocument::Layout {
     Q_OBJECT
 
 public:
-    explicit ReceiveView(QWidget *parent = nullptr);
+    explicit ReceiveView(ReceivedDocument &document, QWidget *parent = nullptr);
+    ~ReceiveView() override;
 
-    // Received bytes, as the line delivered them, that arrived together at
-    // that time (milliseconds since the epoch).
-    void append(const QByteArray &received, qint64 arrivedAt = QDateTime::currentMSecsSinceEpoch());
-    void clear();
-    // Whether a lone LF breaks a line, from what arrives next on.
-    void setLineFeedBreaks(bool breaks) { stored.setLineFeedBreaks(breaks); }
-    // Reads the same bytes another way.
-    void setReading(Reading reading);
-    Reading reading() const { return shown.reading(); }
     // The colour a terminal colour shows in on this view's palette.
     QColor colourOf(quint32 colour) const;
 
@@ -63,11 +56,6 @@ public:
     qsizetype shownPosition(qsizetype offset) const override { return shown.positionOf(offset); }
     qsizetype offsetShownAt(qsizetype position) const override { return shown.offsetAt(position); }
 
-signals:
-    void changed(); // text was appended, or the box cleared
-    // The overflow file could not take more: the text stays in memory.
-    void overflowFailed(const QString &reason);
-
 protected:
     qsizetype rowCount() const override { return stored.lineCount(); }
     qsizetype rowOf(qsizetype offset) const override { return stored.lineOf(offset); }
@@ -84,12 +72,6 @@ protected:
     {
         return shown.previousCharacter(offset);
     }
-    qsizetype nextWord(qsizetype offset) const override { return shown.nextWordStart(offset); }
-    qsizetype previousWord(qsizetype offset) const override
-    {
-        return shown.previousWordStart(offset);
-    }
-    ReceivedText::Range wordAt(qsizetype offset) const override { return shown.wordAt(offset); }
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -125,6 +107,16 @@ private:
         return width;
     }
     Width measuredAdvance(char32_t character) const;
+    // As the document's layout.
+    void startLayout(bool fromStart) override;
+    void layRun(const unsigned char *data, qsizetype from, qsizetype count) override
+    {
+        measureRun(data, from, count);
+    }
+    void layUnit(const ShownUnit &unit) override { measure(unit); }
+    void showAppended();
+    void showCleared();
+    void showReadAgain(qsizetype oldLength);
     Width xOf(qsizetype offset) const; // from its line's start
     qsizetype offsetAtX(qsizetype line, Width x) const;
     std::pair<qsizetype, Width> markedBefore(qsizetype offset, qsizetype lineFrom) const;
@@ -132,6 +124,7 @@ private:
     void measure(const ShownUnit &unit);
     void measureRun(const unsigned char *data, qsizetype from, qsizetype count);
     void measureAll();
+    void takeFont();
     qint64 left() const { return sidewaysPixels; } // how far the view is scrolled sideways
     void scrollSideways(qint64 pixels);
     double endX() const; // in pixels, from the view's left edge
@@ -141,10 +134,12 @@ private:
     void updateScrollBars();
     void paintLine(QPainter &painter, qsizetype line, int top) const;
     void paintCaret(QPainter &painter) const;
-    void tellOverflowFailure();
 
-    ReceivedText stored;
-    ShownText shown{stored};
+    ReceivedDocument &laidOut; // this view is its layout
+    QPointer<ReceivedDocument> documentAlive;
+    const ReceivedText &stored = laidOut.text();
+    const ShownText &shown = laidOut.shown();
+    bool followingEnd = false; // the end showed when more arrived
     Width lastLineWidth = 0;
     Width widestLine = 0;
     // Where a line reaches each multiple of bytesPerWidthMark from its start.

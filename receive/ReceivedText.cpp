@@ -90,10 +90,12 @@ void ReceivedText::forEachLineBreak(qsizetype from, qsizetype to, Took took) con
                 = static_cast<const char *>(std::memchr(at, lineBreak, size_t(end - at)));
             const char *stop = found ? found : end;
             for (const char *feed; lineFeedsMayBreak
-                 && (feed = static_cast<const char *>(std::memchr(at, lineFeed, size_t(stop - at))));
+                 && (feed
+                     = static_cast<const char *>(std::memchr(at, lineFeed, size_t(stop - at))));
                  at = feed + 1) {
                 const qsizetype offset = from + (feed - data);
-                if (lineFeedBreaksAt(offset, feed > data ? uchar(feed[-1]) : before) && !took(offset))
+                if (lineFeedBreaksAt(offset, feed > data ? uchar(feed[-1]) : before)
+                    && !took(offset))
                     return;
             }
             if (!found)
@@ -200,7 +202,8 @@ QByteArray ReceivedText::textBytes(qsizetype from, qsizetype to, QByteArrayView 
     qsizetype copied = from;
     const auto copyTo = [&](qsizetype offset) {
         forEachPiece(copied, offset, [&](const char *data, qsizetype size) {
-            for (const char *feed; (feed = static_cast<const char *>(std::memchr(data, lineFeed, size_t(size))));) {
+            for (const char *feed;
+                 (feed = static_cast<const char *>(std::memchr(data, lineFeed, size_t(size))));) {
                 text.append(data, feed - data); // an LF here breaks no line
                 size -= feed - data + 1;
                 data = feed + 1;

@@ -243,7 +243,10 @@ qsizetype ShownText::read(
                 // block is looked up again.
                 const bool beforeInPiece = offset > pieceFrom;
                 const ShownUnit unit = lineFeedAt(offset,
-                    beforeInPiece ? here[-1] : offset > 0 ? text.at(offset - 1) : 0, style);
+                    beforeInPiece    ? here[-1]
+                        : offset > 0 ? text.at(offset - 1)
+                                     : 0,
+                    style);
                 if (!takeUnit(unit))
                     return offset;
                 offset = unit.to;

@@ -5,6 +5,7 @@
 
 #include "MessageBox.h"
 #include "StatusLine.h"
+#include "receive/ReceivedDocument.h"
 #include "receive/Recorder.h"
 #include "serial/Reasons.h"
 
@@ -14,9 +15,10 @@
 #include <QFileInfo>
 #include <QWidget>
 
-Recording::Recording(StatusLine *status, QWidget *window)
+Recording::Recording(StatusLine *status, const ReceivedDocument &received, QWidget *window)
     : QObject(window)
     , status(status)
+    , received(received)
     , window(window)
     , item(new QAction(QStringLiteral("Průběžný záznam…"), this))
 {
@@ -26,6 +28,7 @@ Recording::Recording(StatusLine *status, QWidget *window)
         if (recorder)
             recorder->statusChanged(said, QDateTime::currentMSecsSinceEpoch());
     });
+    connect(&received, &ReceivedDocument::appended, this, &Recording::arrived);
 }
 
 // The dialog offers a new file in the working folder, named by the time.
@@ -71,10 +74,11 @@ void Recording::stop()
     status->setNote(QString());
 }
 
-void Recording::received(const QByteArray &bytes, qint64 arrivedAt)
+// The recording keeps the lines as the receive box reads them.
+void Recording::arrived(qsizetype from, qint64 arrivedAt)
 {
     if (recorder)
-        recorder->received(bytes, arrivedAt);
+        recorder->received(received.text().textBytes(from, received.size(), "\r"), arrivedAt);
 }
 
 void Recording::sent(const QByteArray &bytes)

@@ -14,6 +14,7 @@
 
 class QAction;
 class QWidget;
+class ReceivedDocument;
 class Recorder;
 class StatusLine;
 
@@ -21,15 +22,14 @@ class Recording : public QObject {
     Q_OBJECT
 
 public:
-    Recording(StatusLine *status, QWidget *window);
+    Recording(StatusLine *status, const ReceivedDocument &received, QWidget *window);
 
     QAction *choice() const { return item; }
     // Starts recording into that file, ending a recording under way.
     void start(const QString &path);
     void stop();
 
-    // What arrived (with when its first byte did) and what was sent.
-    void received(const QByteArray &bytes, qint64 arrivedAt);
+    // What was sent; what arrives it takes from the received document.
     void sent(const QByteArray &bytes);
     // Whether the file lags so far behind that what arrives should wait in
     // the line for a tick rather than pile up in memory.
@@ -40,8 +40,10 @@ public:
 private:
     void choose(bool start);
     void failed(const QString &reason, qint64 bytesInFile);
+    void arrived(qsizetype from, qint64 arrivedAt);
 
     StatusLine *status;
+    const ReceivedDocument &received;
     QWidget *window;
     QAction *item;
     Recorder *recorder = nullptr;

@@ -9,7 +9,7 @@
 
 #include "Saves.h"
 #include "SendBox.h"
-#include "receive/ReceiveView.h"
+#include "receive/ReceivedDocument.h"
 #include "receive/RecordWriter.h"
 #include "serial/CodePage.h"
 
@@ -17,7 +17,7 @@
 // the saves and clears before it are done.
 void Terminal::Command10_Click()
 {
-    saves->save(RecordWriter::head(
-                    timeOfDay(), CodePages::encode(Text5->reading().codePage, Text4->wholeText())),
-        Text5->received().size());
+    saves->save(RecordWriter::head(timeOfDay(),
+                    CodePages::encode(received->howRead().codePage, Text4->wholeText())),
+        received->size());
 }

@@ -10,14 +10,14 @@
 #include "SendBox.h"
 #include "Sending.h"
 #include "StatusLine.h"
-#include "receive/ReceiveView.h"
+#include "receive/ReceivedDocument.h"
 
 // A recording notes each line of what the send box sends.
 void Terminal::setUpSending()
 {
     sending = new Sending(
         line, Text4, Text2, [this] { return Text1->text(); },
-        [this] { return Text5->reading().codePage; }, this);
+        [this] { return received->howRead().codePage; }, this);
     connect(sending, &Sending::sent, recording, &Recording::sent);
 }
 
@@ -34,13 +34,13 @@ void Terminal::Command6_Click()
 // A save under way reads the receive box, so emptying it waits for the save.
 void Terminal::Command7_Click()
 {
-    saves->after([this] { Text5->clear(); });
+    saves->after([this] { received->clear(); });
 }
 
 void Terminal::Command2_Click()
 {
     saves->after([this] {
         Text4->clear();
-        Text5->clear();
+        received->clear();
     });
 }

@@ -29,6 +29,7 @@ class QAction;
 class QCheckBox;
 class QTimer;
 class ReceiveView;
+class ReceivedDocument;
 class Recording;
 class ReconnectWatch;
 class Saves;
@@ -109,8 +110,6 @@ private:
     void dropOutputLines();
     void showPortLost(qint64 unsent);
     void showReopened(const QString &mode, bool dtr, bool rts);
-    void drainIntoReceiveBox();
-    void appendReceived(const QByteArray &bytes, qint64 arrivedAt);
     void showInputLines();
 
     void setUpSending();
@@ -121,6 +120,7 @@ private:
     StatusLine *Text2 = nullptr;
     SendBox *Text4 = nullptr;
     ReceiveView *Text5 = nullptr;
+    ReceivedDocument *received = nullptr; // what the receive box and its dump show
     QCheckBox *Check1 = nullptr;
     QCheckBox *Check2 = nullptr;
     QCheckBox *Check3 = nullptr;

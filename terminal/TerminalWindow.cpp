@@ -120,7 +120,7 @@ protected:
     }
 };
 
-QWidget *createControl(const Control &control, QWidget *window)
+QWidget *createControl(const Control &control, QWidget *window, ReceivedDocument &received)
 {
     const QString caption = QString::fromUtf8(control.caption);
     const bool readOnly = control.properties & ReadOnly;
@@ -148,7 +148,7 @@ QWidget *createControl(const Control &control, QWidget *window)
         return box;
     }
     case Kind::ReceiveBox:
-        return new ReceiveView(window);
+        return new ReceiveView(received, window);
     }
     Q_UNREACHABLE();
 }
@@ -225,11 +225,13 @@ void Terminal::buildControls()
 
     setWindowTitle(QStringLiteral("Sériový terminál"));
     setGeometry(pixels(designLeft), pixels(designTop), pixels(clientWidth), pixels(clientHeight));
+    received = new ReceivedDocument(this);
+    received->setObjectName(QStringLiteral("received"));
 
     std::vector<std::pair<int, QWidget *>> tabOrder;
     std::vector<std::pair<QLabel *, const Control *>> labels;
     for (const Control &control : controls) {
-        QWidget *widget = createControl(control, this);
+        QWidget *widget = createControl(control, this, *received);
         widget->setObjectName(QLatin1String(control.name));
         widget->setGeometry(pixels(control.left), pixels(control.top), pixels(control.width),
             pixels(control.height));
@@ -261,9 +263,9 @@ void Terminal::buildControls()
     connect(Timer1, &QTimer::timeout, this, &Terminal::Timer1_Timer);
     line.portLost = [this](qint64 unsent) { showPortLost(unsent); };
     Text1->listPorts = [this] { return listPorts(); };
-    recording = new Recording(Text2, this);
+    recording = new Recording(Text2, *received, this);
     setUpSending();
-    saves = new Saves(QStringLiteral("DATA.TXT"), Text5->received(), this);
+    saves = new Saves(QStringLiteral("DATA.TXT"), received->text(), this);
     setUpReceiveBox();
     setUpReconnect();
     addShortcuts();
@@ -276,14 +278,13 @@ void Terminal::buildControls()
 // remembered, and starts and stops a recording.
 void Terminal::setUpReceiveBox()
 {
-    hexView = new HexView(Text5->received(), this);
+    hexView = new HexView(*received, this);
     hexView->setObjectName(QStringLiteral("HexView"));
     hexView->setGeometry(Text5->geometry());
     hexView->setFont(Text5->font());
     hexView->setAccessibleName(QStringLiteral("ČTENÍ TEXT šestnáctkově"));
     hexView->setToolTip(QStringLiteral("Přijaté bajty šestnáctkově; Ctrl+C kopíruje řádky výběru"));
-    connect(Text5, &ReceiveView::changed, hexView, &HexView::receivedMore);
-    connect(Text5, &ReceiveView::overflowFailed, this, [this](const QString &reason) {
+    connect(received, &ReceivedDocument::overflowFailed, this, [this](const QString &reason) {
         showMessageBox(this, QStringLiteral("Přijatá data zůstávají v paměti"),
             QStringLiteral("Dočasný soubor pro přijatá data nelze zvětšit: %1. Další přijatá "
                            "data program drží v paměti; žádný bajt se neztratí.")
@@ -294,8 +295,8 @@ void Terminal::setUpReceiveBox()
         QStringLiteral("Časové značky"), QStringLiteral("arrivalTimes"), false, this);
     lineFeedBreaksLine = rememberedChoice(
         QStringLiteral("Nový řádek i po LF"), QStringLiteral("lineFeedBreaksLine"), false, this);
-    Text5->setLineFeedBreaks(lineFeedBreaksLine->isChecked());
-    connect(lineFeedBreaksLine, &QAction::toggled, Text5, &ReceiveView::setLineFeedBreaks);
+    received->setLineFeedBreaks(lineFeedBreaksLine->isChecked());
+    connect(lineFeedBreaksLine, &QAction::toggled, received, &ReceivedDocument::setLineFeedBreaks);
     QAction *hex
         = rememberedChoice(QStringLiteral("Šestnáctkově"), QStringLiteral("hex"), false, this);
     QList<std::pair<QString, QVariant>> codePages;
@@ -335,8 +336,7 @@ void Terminal::readReceivedBytes()
     const CodePage page
         = CodePages::named(rememberedSettings().value(QStringLiteral("codePage")).toString());
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    Text5->setReading({page, colours->isChecked()});
-    hexView->setCodePage(page);
+    received->setReading({page, colours->isChecked()});
     QApplication::restoreOverrideCursor();
 }
 

@@ -7,6 +7,7 @@
 #include "receive/HexRows.h"
 #include "receive/HexView.h"
 #include "receive/ReceiveView.h"
+#include "receive/ReceivedDocument.h"
 
 #include <QAccessible>
 #include <QTest>
@@ -31,15 +32,15 @@ struct Views {
             view->resize(513, 153);
             view->show();
         }
-        QObject::connect(&text, &ReceiveView::changed, &hex, &HexView::receivedMore);
     }
     CaretView &named(const QString &name)
     {
         return name == "hex" ? static_cast<CaretView &>(hex) : text;
     }
 
-    ReceiveView text;
-    HexView hex{text.received()};
+    ReceivedDocument document;
+    ReceiveView text{document};
+    HexView hex{document};
 };
 
 // What screen readers are told, recorded instead of sent. Without a screen
@@ -201,7 +202,7 @@ void CaretViewTest::shouldMoveTheCaretLikeATextBox()
     QFETCH(int, anchor);
 
     Views views;
-    views.text.append(text);
+    views.document.append(text);
     CaretView &shown = views.named(view);
     shown.select(from, from);
     QTest::keyClick(&shown, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -231,7 +232,7 @@ void CaretViewTest::shouldTellScreenReadersOfTheCaretAndTheSelection()
     QFETCH(int, byte5);
 
     Views views;
-    views.text.append(QByteArray(40, 'a'));
+    views.document.append(QByteArray(40, 'a'));
     CaretView &shown = views.named(view);
     ScreenReaderEvents events;
     shown.select(17, 17);
@@ -251,11 +252,11 @@ void CaretViewTest::shouldTellScreenReadersOfTheCaretAndTheSelection()
 void CaretViewTest::shouldTellScreenReadersWhatEachPollBrought()
 {
     Views views;
-    views.text.append("AT\r");
+    views.document.append("AT\r");
     QCoreApplication::processEvents();
     ScreenReaderEvents events;
-    views.text.append("OK");
-    views.text.append(QByteArray(14, '!'));
+    views.document.append("OK");
+    views.document.append(QByteArray(14, '!'));
     QVERIFY(events.take().empty()); // not before the poll is over
     QCoreApplication::processEvents();
 
@@ -284,10 +285,10 @@ void CaretViewTest::shouldTellScreenReadersWhatEachPollBrought()
 void CaretViewTest::shouldTellScreenReadersOfAClearWithoutCopyingTheBox()
 {
     Views views;
-    views.text.append(QByteArray(300, 'x'));
+    views.document.append(QByteArray(300, 'x'));
     QCoreApplication::processEvents();
     ScreenReaderEvents events;
-    views.text.clear();
+    views.document.clear();
     std::vector<ToldEvent> told = events.ofType(QAccessible::TextUpdated);
     QCOMPARE(told.size(), size_t(2));
     QCOMPARE(told[0].removed, QString(300, u' '));
@@ -295,10 +296,10 @@ void CaretViewTest::shouldTellScreenReadersOfAClearWithoutCopyingTheBox()
     QCOMPARE(told[1].removed, QString(19 * HexRows::rowWithBreak, u' '));
     QCOMPARE(told[1].inserted, HexRows::rows(views.text.received(), 0, 1, 0));
 
-    views.text.append(QByteArray(8 << 20, 'x'));
+    views.document.append(QByteArray(8 << 20, 'x'));
     QCoreApplication::processEvents();
     events.take();
-    views.text.clear();
+    views.document.clear();
     told = events.ofType(QAccessible::TextUpdated);
     QCOMPARE(told.size(), size_t(2));
     for (const ToldEvent &event : told)
@@ -311,7 +312,7 @@ void CaretViewTest::shouldTellNothingWhileHidden()
     Views views;
     views.hex.hide();
     ScreenReaderEvents events;
-    views.text.append("AT\r");
+    views.document.append("AT\r");
     QCoreApplication::processEvents();
     std::vector<ToldEvent> changes;
     for (const ToldEvent &event : events.take())

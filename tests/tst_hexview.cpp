@@ -6,6 +6,7 @@
 #include "receive/HexRows.h"
 #include "receive/HexView.h"
 #include "receive/ReceiveView.h"
+#include "receive/ReceivedDocument.h"
 #include "terminal/Terminal.h"
 
 #include <QAccessible>
@@ -114,17 +115,22 @@ void HexViewTest::shouldShowEveryByteTheDeviceSent_data()
     QTest::addColumn<QString>("recorded");
 
     QTest::newRow("CR LF is one line break")
-        << QByteArray("A\r\nB\r\n") << false << QByteArray("C\r\n")
-        << "41 0D 0A 42 0D 0A 43 0D  0A" << "A\r\nB\r\nC\r\n" << "< A|< B|< C|";
+        << QByteArray("A\r\nB\r\n") << false << QByteArray("C\r\n") << "41 0D 0A 42 0D 0A 43 0D  0A"
+        << "A\r\nB\r\nC\r\n"
+        << "< A|< B|< C|";
     QTest::newRow("a lone LF breaks no line")
         << QByteArray("A\nB\r") << false << QByteArray("X\nC\r") << "41 0A 42 0D 58 0A 43 0D"
-        << "AB\r\nXC\r\n" << "< AB|< XC|";
+        << "AB\r\nXC\r\n"
+        << "< AB|< XC|";
     QTest::newRow("a lone LF breaks a line once chosen")
         << QByteArray("A\nB\r") << true << QByteArray("\nC\n\r\nD\r")
-        << "41 0A 42 0D 0A 43 0A 0D  0A 44 0D" << "AB\r\nC\r\n\r\nD\r\n" << "< AB|< C|< |< D|";
+        << "41 0A 42 0D 0A 43 0A 0D  0A 44 0D"
+        << "AB\r\nC\r\n\r\nD\r\n"
+        << "< AB|< C|< |< D|";
     QTest::newRow("a CR LF split between polls")
         << QByteArray("A\r") << true << QByteArray("\nB\n") << "41 0D 0A 42 0A"
-        << "A\r\nB\r\n" << "< A|< B|";
+        << "A\r\nB\r\n"
+        << "< A|< B|";
 }
 
 void HexViewTest::shouldShowEveryByteTheDeviceSent()
@@ -167,16 +173,16 @@ void HexViewTest::shouldShowEveryByteTheDeviceSent()
 
 void HexViewTest::shouldCopyTheRowsAsShown()
 {
-    ReceiveView box;
-    HexView hex(box.received());
-    box.append(firstBytes(50));
+    ReceivedDocument document;
+    HexView hex(document);
+    document.append(firstBytes(50));
     hex.resize(513, 153);
     hex.show();
     QTest::keyClick(&hex, Qt::Key_Right);
     QTest::keyClick(&hex, Qt::Key_Down, Qt::ShiftModifier);
     QCOMPARE(std::pair(hex.anchor(), hex.caret()), std::pair(qsizetype(1), qsizetype(17)));
     QTest::keyClick(&hex, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QApplication::clipboard()->text(), HexRows::rows(box.received(), 0, 2, 50));
+    QCOMPARE(QApplication::clipboard()->text(), HexRows::rows(document.text(), 0, 2, 50));
     QTest::keyClick(&hex, Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(hex.caret(), 50);
     QTest::keyClick(&hex, Qt::Key_Home);
@@ -191,17 +197,17 @@ void HexViewTest::shouldCopyTheRowsAsShown()
 
 void HexViewTest::shouldReadTheRowsToAScreenReader()
 {
-    ReceiveView box;
-    HexView hex(box.received());
-    box.append(firstBytes(20));
+    ReceivedDocument document;
+    HexView hex(document);
+    document.append(firstBytes(20));
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&hex);
     QVERIFY(accessible && accessible->textInterface());
     QAccessibleTextInterface *text = accessible->textInterface();
     QCOMPARE(text->characterCount(), 2 * 79);
-    QCOMPARE(text->text(0, 158), HexRows::rows(box.received(), 0, 2, 20));
+    QCOMPARE(text->text(0, 158), HexRows::rows(document.text(), 0, 2, 20));
     int start = 0, end = 0;
     QCOMPARE(text->textAtOffset(100, QAccessible::LineBoundary, &start, &end),
-        HexRows::row(box.received(), 1, 20) + "\n");
+        HexRows::row(document.text(), 1, 20) + "\n");
     QCOMPARE(std::pair(start, end), std::pair(79, 158));
     QCOMPARE(text->textAtOffset(13, QAccessible::WordBoundary, &start, &end), QStringLiteral("00"));
     QCOMPARE(
@@ -217,15 +223,14 @@ void HexViewTest::shouldReadTheRowsToAScreenReader()
 // and again from nothing after a clear.
 void HexViewTest::shouldMoveByWordsInUtf8AsBytesComeAndAfterAClear()
 {
-    ReceiveView box;
-    HexView hex(box.received());
-    QObject::connect(&box, &ReceiveView::changed, &hex, &HexView::receivedMore);
-    hex.setCodePage(CodePage::Utf8);
+    ReceivedDocument document;
+    HexView hex(document);
+    document.setReading({CodePage::Utf8, false});
     hex.resize(513, 153);
     const QByteArray word = QStringLiteral("čárka ").toUtf8(); // 8 bytes
-    box.append(word.repeated(3000)); // hidden meanwhile
+    document.append(word.repeated(3000)); // hidden meanwhile
     hex.show();
-    box.append(word.repeated(3000));
+    document.append(word.repeated(3000));
     for (const qsizetype from : {qsizetype(0), qsizetype(8 * 2500), qsizetype(8 * 5000)}) {
         hex.select(from, from);
         QTest::keyClick(&hex, Qt::Key_Right, Qt::ControlModifier);
@@ -238,8 +243,9 @@ void HexViewTest::shouldMoveByWordsInUtf8AsBytesComeAndAfterAClear()
     QCOMPARE(std::pair(hex.anchor(), hex.caret()),
         std::pair(qsizetype(8 * 5000), qsizetype(8 * 5000 + 7)));
 
-    box.clear();
-    box.append("ab \xC5\x99" "d");
+    document.clear();
+    document.append("ab \xC5\x99"
+                    "d");
     hex.select(0, 0);
     QTest::keyClick(&hex, Qt::Key_Right, Qt::ControlModifier);
     QCOMPARE(hex.caret(), 3);

@@ -4,6 +4,7 @@
 #include "FakeSerialLine.h"
 #include "Fixtures.h"
 #include "receive/ReceiveView.h"
+#include "receive/ReceivedDocument.h"
 #include "terminal/Application.h"
 #include "terminal/Terminal.h"
 
@@ -94,7 +95,7 @@ void ReceivePollerTest::shouldDrainIntoTheReceiveBox()
     if (clearedBefore)
         control<QPushButton>(window, "Command7")->click();
     else
-        control<ReceiveView>(window, "Text5")->clear();
+        control<ReceivedDocument>(window, "received")->clear();
 
     line.received = received;
     line.calls.clear();

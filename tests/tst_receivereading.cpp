@@ -5,6 +5,7 @@
 #include "Fixtures.h"
 #include "receive/HexView.h"
 #include "receive/ReceiveView.h"
+#include "receive/ReceivedDocument.h"
 #include "terminal/Remembered.h"
 #include "terminal/Terminal.h"
 
@@ -271,7 +272,8 @@ void ReceiveReadingTest::shouldKeepTheSixteenColoursReadable_data()
 void ReceiveReadingTest::shouldKeepTheSixteenColoursReadable()
 {
     QFETCH(QColor, base);
-    ReceiveView box;
+    ReceivedDocument document;
+    ReceiveView box(document);
     QPalette palette = box.palette();
     palette.setColor(QPalette::Base, base);
     box.setPalette(palette);
@@ -294,7 +296,8 @@ void ReceiveReadingTest::shouldKeepTheArrivalTimesReadable_data()
 void ReceiveReadingTest::shouldKeepTheArrivalTimesReadable()
 {
     QFETCH(bool, dark);
-    ReceiveView box;
+    ReceivedDocument document;
+    ReceiveView box(document);
     if (dark) {
         QPalette palette = box.palette();
         palette.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
@@ -304,7 +307,7 @@ void ReceiveReadingTest::shouldKeepTheArrivalTimesReadable()
         box.setPalette(palette);
     }
     box.resize(513, 153);
-    box.append("08:15\r", QDateTime::currentMSecsSinceEpoch());
+    document.append("08:15\r", QDateTime::currentMSecsSinceEpoch());
     box.showArrivalTimes(true);
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));

@@ -4,6 +4,7 @@
 #include "Fixtures.h"
 #include "receive/FindField.h"
 #include "receive/ReceiveView.h"
+#include "receive/ReceivedDocument.h"
 #include "serial/Windows1250.h"
 
 #include <QAccessible>
@@ -43,7 +44,8 @@ public:
     int lineTop(int line) const { return margin + line * QFontMetricsF(view.font()).height(); }
     QWidget *viewport() const { return view.viewport(); }
 
-    ReceiveView view;
+    ReceivedDocument document;
+    ReceiveView view{document};
 };
 
 } // namespace
@@ -80,13 +82,14 @@ private slots:
 
 void ReceiveViewTest::shouldKeepEveryByteAsText()
 {
-    ReceiveView view;
+    ReceivedDocument document;
+    ReceiveView view(document);
     QByteArray everyByte;
     for (int byte = 0; byte < 256; ++byte)
         if (byte != '\r')
             everyByte.append(char(byte));
-    view.append(everyByte.left(100));
-    view.append(everyByte.mid(100) + "\rnext");
+    document.append(everyByte.left(100));
+    document.append(everyByte.mid(100) + "\rnext");
     // A lone LF breaks no line unless the box is told it does: it shows as
     // nothing.
     QCOMPARE(view.text(), Windows1250::decode(QByteArray(everyByte).remove(10, 1)) + "\r\nnext");
@@ -96,7 +99,7 @@ void ReceiveViewTest::shouldKeepEveryByteAsText()
 void ReceiveViewTest::shouldSelectWithTheMouseAndCopy()
 {
     ShownView shown;
-    shown.view.append("hello world\rsecond line\rthird");
+    shown.document.append("hello world\rsecond line\rthird");
     const int line0 = shown.lineTop(0) + 5;
     const int line1 = shown.lineTop(1) + 5;
 
@@ -118,7 +121,7 @@ void ReceiveViewTest::shouldSelectWithTheMouseAndCopy()
 void ReceiveViewTest::shouldSelectAllAndCopyFromTheKeyboard()
 {
     ShownView shown;
-    shown.view.append("AT\rOK\r\xE8\x9A");
+    shown.document.append("AT\rOK\r\xE8\x9A");
     QTest::keyClick(&shown.view, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(&shown.view, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("AT\nOK\nčš"));
@@ -129,7 +132,7 @@ void ReceiveViewTest::shouldExtendTheSelectionFromTheKeyboard()
     ShownView shown;
     // Digits are equally wide, so a line above or below is aimed at the same
     // column.
-    shown.view.append("123\r45678\r90");
+    shown.document.append("123\r45678\r90");
     const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ShiftModifier) {
         QTest::keyClick(&shown.view, key, modifiers);
         return shown.view.selectedText();
@@ -155,26 +158,26 @@ void ReceiveViewTest::shouldShowTheEndOfAVeryLongLine()
     QCOMPARE(sideways->isVisible() && vertical->isVisible(), true);
 
     const QByteArray megabyteLine(1 << 20, 'x');
-    shown.view.append(megabyteLine.left(1000));
-    shown.view.append(megabyteLine);
+    shown.document.append(megabyteLine.left(1000));
+    shown.document.append(megabyteLine);
     QVERIFY(sideways->maximum() > shown.width(QString(1 << 20, 'x')) - 1000);
     QCOMPARE(sideways->value(), sideways->maximum());
 
     // A new line brings the view back to its start.
-    shown.view.append("\rshort");
+    shown.document.append("\rshort");
     QCOMPARE(sideways->value(), 0);
     QCOMPARE(vertical->value(), vertical->maximum());
 
     // Scrolled away, it stays where the operator put it.
     sideways->setValue(500);
-    shown.view.append(megabyteLine);
+    shown.document.append(megabyteLine);
     QCOMPARE(sideways->value(), 500);
 }
 
 void ReceiveViewTest::shouldHitTheRightCharacterFarAlongALongLine()
 {
     ShownView shown;
-    shown.view.append(QByteArray(200'000, 'a') + "XYZ");
+    shown.document.append(QByteArray(200'000, 'a') + "XYZ");
     const QScrollBar *sideways = shown.view.horizontalScrollBar();
     QCOMPARE(sideways->value(), sideways->maximum());
     const double endOfLine
@@ -191,14 +194,14 @@ void ReceiveViewTest::shouldStartAfreshWhenCleared()
 {
     ShownView shown;
     for (int i = 0; i < 100; ++i)
-        shown.view.append("line\r");
+        shown.document.append("line\r");
     QVERIFY(shown.view.verticalScrollBar()->maximum() > 0);
     shown.view.selectAll();
-    shown.view.clear();
+    shown.document.clear();
     QCOMPARE(shown.view.text(), QString());
     QCOMPARE(shown.view.selectedText(), QString());
     QCOMPARE(shown.view.verticalScrollBar()->maximum(), 0);
-    shown.view.append("B");
+    shown.document.append("B");
     QCOMPARE(shown.view.text(), QStringLiteral("B"));
 }
 
@@ -206,7 +209,7 @@ void ReceiveViewTest::shouldPageThroughALongText()
 {
     ShownView shown;
     for (int i = 0; i < 100; ++i)
-        shown.view.append("line\r");
+        shown.document.append("line\r");
     QScrollBar *vertical = shown.view.verticalScrollBar();
     QTest::keyClick(&shown.view, Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(vertical->value(), 0);
@@ -228,7 +231,7 @@ void ReceiveViewTest::shouldPageThroughALongText()
 void ReceiveViewTest::shouldSelectAWordOnDoubleClickAndALineOnTripleClick()
 {
     ShownView shown;
-    shown.view.append("hello world, again\rsecond line");
+    shown.document.append("hello world, again\rsecond line");
     const QPoint inWorld(margin + int(shown.width("hello wo")), shown.lineTop(0) + 5);
     QWidget *viewport = shown.viewport();
 
@@ -255,7 +258,7 @@ void ReceiveViewTest::shouldScrollWhileADragIsHeldPastAnEdge()
 {
     ShownView shown;
     for (int i = 0; i < 100; ++i)
-        shown.view.append("line\r");
+        shown.document.append("line\r");
     QScrollBar *vertical = shown.view.verticalScrollBar();
     vertical->setValue(0);
     QWidget *viewport = shown.viewport();
@@ -296,7 +299,7 @@ void ReceiveViewTest::shouldPlaceTabsAtTabStopsAndShowOtherControls()
     QFETCH(double, left);
 
     ShownView shown;
-    shown.view.append(text);
+    shown.document.append(text);
     QCOMPARE(shown.view.characterRect(offset).left(), margin + qFloor(left));
     // Copying gives the real characters.
     shown.view.selectAll();
@@ -312,7 +315,7 @@ void ReceiveViewTest::shouldPaintInThePaletteColours()
     dark.setColor(QPalette::Highlight, QColor(0, 0, 200));
     dark.setColor(QPalette::HighlightedText, Qt::yellow);
     shown.view.setPalette(dark);
-    shown.view.append("HHHH HHHH\rHHHH HHHH");
+    shown.document.append("HHHH HHHH\rHHHH HHHH");
     shown.view.select(10, 14);
 
     const QImage image = shown.viewport()->grab().toImage();
@@ -385,8 +388,8 @@ void ReceiveViewTest::shouldReadToAScreenReaderAsItArrived()
     QFETCH(int, from);
 
     ShownView shown;
-    shown.view.append("Dobr\xFD den. Ja");
-    shown.view.append("k je?\rOK\r");
+    shown.document.append("Dobr\xFD den. Ja");
+    shown.document.append("k je?\rOK\r");
     QAccessibleTextInterface *accessible = accessibleText(shown.view);
     QVERIFY(accessible);
     QCOMPARE(accessible->characterCount(), 22);
@@ -412,7 +415,7 @@ void ReceiveViewTest::shouldReadToAScreenReaderAsItArrived()
 void ReceiveViewTest::shouldLetAScreenReaderMoveTheCaretAndSelect()
 {
     ShownView shown;
-    shown.view.append(QByteArray("AT\rOK\r\x1B\x00\t\x7F\x81", 11));
+    shown.document.append(QByteArray("AT\rOK\r\x1B\x00\t\x7F\x81", 11));
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&shown.view);
     QVERIFY(accessible && accessible->textInterface());
     QAccessibleTextInterface *text = accessible->textInterface();
@@ -448,7 +451,7 @@ void ReceiveViewTest::shouldLetAScreenReaderMoveTheCaretAndSelect()
 void ReceiveViewTest::shouldLetAMagnifierFindEachCharacter()
 {
     ShownView shown;
-    shown.view.append("first\rx\ty\r" + QByteArray(5000, 'a') + "END");
+    shown.document.append("first\rx\ty\r" + QByteArray(5000, 'a') + "END");
     QAccessibleTextInterface *text = accessibleText(shown.view);
     QVERIFY(text);
     QVERIFY(shown.view.horizontalScrollBar()->value() > 0); // following the end
@@ -487,7 +490,7 @@ void ReceiveViewTest::shouldPlaceCharactersFarAlongALongLine()
     QByteArray line(300'000, 'x');
     for (int i = 1000; i < line.size(); i += 7919)
         line[i] = '\t';
-    shown.view.append("short\r" + line);
+    shown.document.append("short\r" + line);
 
     // The plain way: each x as wide as the view measures it, a tab to the
     // next multiple of 80 pixels.
@@ -516,7 +519,7 @@ void ReceiveViewTest::shouldScrollSidewaysPastWhatAnIntHolds()
     huge.setPixelSize(400);
     shown.view.setFont(huge);
     const QByteArray line(8 << 20, 'W');
-    shown.view.append(line);
+    shown.document.append(line);
     QScrollBar *sideways = shown.view.horizontalScrollBar();
     QVERIFY(shown.width("W") * line.size() > 2.2e9);
     QVERIFY(sideways->maximum() > 0);
@@ -541,12 +544,12 @@ void ReceiveViewTest::shouldScrollSidewaysPastWhatAnIntHolds()
 void ReceiveViewTest::shouldTellOnceWhenTheOverflowFileCannotGrow()
 {
     ShownView shown;
-    QSignalSpy failures(&shown.view, &ReceiveView::overflowFailed);
+    QSignalSpy failures(&shown.document, &ReceivedDocument::overflowFailed);
     FileSizeLimit sizeLimit;
     sizeLimit.set(512 * 1024);
     const QByteArray received = randomBytes(40 << 20);
     for (qsizetype from = 0; from < received.size(); from += 1 << 20)
-        shown.view.append(received.mid(from, 1 << 20));
+        shown.document.append(received.mid(from, 1 << 20));
     sizeLimit.restore();
     QCoreApplication::processEvents();
     QCOMPARE(failures.size(), 1);
@@ -607,7 +610,7 @@ void ReceiveViewTest::shouldFindWhatArrived()
 
     ShownView shown;
     QVERIFY(QTest::qWaitForWindowActive(&shown.view));
-    shown.view.append(text);
+    shown.document.append(text);
     shown.view.select(0, 0);
     FindField *field = openFind(shown);
     QVERIFY(field);
@@ -637,7 +640,7 @@ void ReceiveViewTest::shouldSearchALargeBoxInSlices()
 {
     ShownView shown;
     QVERIFY(QTest::qWaitForWindowActive(&shown.view));
-    shown.view.append(QByteArray(40 << 20, 'x') + "Y");
+    shown.document.append(QByteArray(40 << 20, 'x') + "Y");
     shown.view.select(0, 0);
     FindField *field = openFind(shown);
     QVERIFY(field);

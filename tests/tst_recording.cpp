@@ -5,6 +5,7 @@
 #include "Fixtures.h"
 #include "receive/HexView.h"
 #include "receive/ReceiveView.h"
+#include "receive/ReceivedDocument.h"
 #include "serial/Windows1250.h"
 #include "terminal/MessageBox.h"
 #include "terminal/Recording.h"
@@ -212,20 +213,21 @@ void RecordingTest::shouldNoteASendsStartAndEndNotItsCounts()
     QCOMPARE(noted.at(2), QStringLiteral("COM7:9600 : OTEVŘEN"));
 }
 
-// The recording's controller on its own, with a status line: it starts
-// with what the status line says, notes what it says next, what is sent and
-// what arrives, and stops with its item.
+// The recording's controller on its own, with a status line and a received
+// document: it starts with what the status line says, notes what it says
+// next, what is sent and the lines that arrive, and stops with its item.
 void RecordingTest::shouldNoteWhatTheStatusLineSaysAndWhatGoesOnWithoutTheWindow()
 {
     const QString path = folder.filePath("controller.txt");
     QWidget window;
     auto *status = new StatusLine(&window);
     status->setPortState(QStringLiteral("P : OTEVŘEN"));
-    Recording recording(status, &window);
+    ReceivedDocument received;
+    Recording recording(status, received, &window);
     recording.start(path);
     QVERIFY(recording.choice()->isChecked());
     recording.sent("AT");
-    recording.received("OK\r", QDateTime::currentMSecsSinceEpoch());
+    received.append("OK\r\n", QDateTime::currentMSecsSinceEpoch());
     status->showMessage(QStringLiteral("P : BREAK 250 ms"));
     recording.follow();
     QVERIFY2(

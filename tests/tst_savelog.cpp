@@ -5,6 +5,7 @@
 #include "Fixtures.h"
 #include "LogRecord.h"
 #include "receive/ReceiveView.h"
+#include "receive/ReceivedDocument.h"
 #include "terminal/MessageBox.h"
 #include "terminal/Terminal.h"
 
@@ -36,9 +37,9 @@ public:
     void fill(const QString &send, const QByteArray &received)
     {
         control<QPlainTextEdit>(window, "Text4")->setPlainText(send);
-        auto *receiveBox = control<ReceiveView>(window, "Text5");
-        receiveBox->clear();
-        receiveBox->append(received);
+        auto *document = control<ReceivedDocument>(window, "received");
+        document->clear();
+        document->append(received);
     }
     QString sendBox() const { return control<QPlainTextEdit>(window, "Text4")->toPlainText(); }
     QString receiveBox() const { return control<ReceiveView>(window, "Text5")->text(); }
@@ -266,7 +267,7 @@ void SaveLogTest::shouldSaveTheBoxesAsTheyWereAtTheClick()
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
     QVERIFY(saving.logFile().size() < received.size()); // not written yet
 
-    control<ReceiveView>(saving.window, "Text5")->append("later");
+    control<ReceivedDocument>(saving.window, "received")->append("later");
     control<QPlainTextEdit>(saving.window, "Text4")->setPlainText("second");
     control<QPushButton>(saving.window, "Command7")->click(); // waits for the save
     QCOMPARE(control<ReceiveView>(saving.window, "Text5")->received().size(), received.size() + 5);
@@ -327,7 +328,7 @@ void SaveLogTest::shouldLeaveNoPartRecordWhenTheWindowGoesMidSave()
     RecordedMessages messages;
     FakeSerialLine line;
     auto window = std::make_unique<Terminal>(line);
-    control<ReceiveView>(*window, "Text5")->append(QByteArray(40 << 20, 'r'));
+    control<ReceivedDocument>(*window, "received")->append(QByteArray(40 << 20, 'r'));
     control<QPushButton>(*window, "Command10")->click();
     QTest::qWait(5); // a few pieces are written
     QVERIFY(QApplication::overrideCursor());

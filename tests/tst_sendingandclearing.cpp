@@ -4,6 +4,7 @@
 #include "FakeSerialLine.h"
 #include "Fixtures.h"
 #include "receive/ReceiveView.h"
+#include "receive/ReceivedDocument.h"
 #include "terminal/Terminal.h"
 
 #include <QApplication>
@@ -111,7 +112,7 @@ void SendingAndClearingTest::shouldClearOnlyItsBoxes()
     FakeSerialLine line;
     Terminal window(line);
     sendBox(window)->setPlainText("to send");
-    receiveBox(window)->append("received");
+    control<ReceivedDocument>(window, "received")->append("received");
     control<QLineEdit>(window, "Text1")->setText("/dev/pts/9");
     control<QCheckBox>(window, "Check1")->setChecked(true);
     control<QCheckBox>(window, "Check4")->setChecked(true);

@@ -4,6 +4,7 @@
 #include "FakeSerialLine.h"
 #include "Fixtures.h"
 #include "receive/ReceiveView.h"
+#include "receive/ReceivedDocument.h"
 #include "terminal/StatusLine.h"
 #include "terminal/Terminal.h"
 
@@ -253,7 +254,8 @@ void TerminalWindowTest::shouldSayWhenTheReceivedTextStaysInMemory()
 {
     RecordedMessages messages;
     Terminal window(line);
-    emit control<ReceiveView>(window, "Text5")->overflowFailed(QStringLiteral("disk je plný"));
+    emit control<ReceivedDocument>(window, "received")
+        ->overflowFailed(QStringLiteral("disk je plný"));
     QCOMPARE(messages.texts.size(), 1);
     QVERIFY2(messages.texts[0].contains("disk je plný") && messages.texts[0].contains("neztratí"),
         qPrintable(messages.texts[0]));

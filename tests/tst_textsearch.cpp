@@ -92,8 +92,8 @@ void TextSearchTest::shouldFindIgnoringCase_data()
         << QByteArray("ab\ncd") << "BC" << 4 << false << 1 << 4 << plain << false;
     QTest::newRow("UTF-8 across an LF that breaks no line")
         << QByteArray("\xC5\x99\n\xC5\x99") << "řŘ" << 0 << true << 0 << 5 << utf8 << false;
-    QTest::newRow("after a CR LF") << QByteArray("ok\r\nOK") << "ok" << 1 << true << 4 << 6 << plain
-                                   << false;
+    QTest::newRow("after a CR LF")
+        << QByteArray("ok\r\nOK") << "ok" << 1 << true << 4 << 6 << plain << false;
     QTest::newRow("not across a line break")
         << QByteArray("ab\r\ncd") << "bc" << 0 << true << -1 << -1 << plain << false;
     QTest::newRow("ISO-8859-2 without colours")

@@ -6,10 +6,13 @@
 #pragma once
 
 #include "CoreFixtures.h"
+#include "receive/ReceivedDocument.h"
 #include "terminal/MessageBox.h"
 
 #include <QStringList>
 #include <QTest>
+
+#include <type_traits>
 
 class PtyPair;
 class Terminal;
@@ -52,7 +55,11 @@ template <class T> T *control(const QObject &window, const char *name)
         return found;
     const QByteArray message = QByteArray("the window has no control named ") + name;
     QTest::qFail(message.constData(), __FILE__, __LINE__);
-    return new T; // left to the end of the failed run
+    // left to the end of the failed run
+    if constexpr (std::is_constructible_v<T, ReceivedDocument &>)
+        return new T(*new ReceivedDocument);
+    else
+        return new T;
 }
 
 // Types the pty's path and the settings into the mode string and presses
