@@ -15,9 +15,9 @@
 
 namespace {
 
-// A line without its line break waits at most this long after its first
-// byte arrived; with the poll's own delay it is in the file within a
-// second of arriving.
+// A line without its line break waits this long after its first byte
+// arrived and was handed over; with the poll's own delay it is in the file
+// within a second of arriving.
 constexpr qint64 lineWaitMs = 800;
 
 } // namespace
@@ -83,20 +83,23 @@ qint64 Recorder::bytesInFile() const
 }
 
 // The bytes are copied: the caller's may be a view of a buffer it reuses.
-// A line left without its break is looked at again when it has waited long
-// enough.
+// A line left without its break is looked at again once it has waited long
+// enough since it arrived, yet never sooner than that after it is handed
+// over: a line stamped long ago, by a poll that fell behind, still gets the
+// pieces handed right behind it.
 void Recorder::received(const QByteArray &bytes, qint64 arrivedAt)
 {
     if (bytes.isEmpty())
         return;
     handOver({'<', QByteArray(bytes.constData(), bytes.size()), arrivedAt});
-    if (!bytes.endsWith('\r'))
-        channel.handLater(
-            std::chrono::milliseconds(arrivedAt + lineWaitMs - QDateTime::currentMSecsSinceEpoch()),
-            [entries = entries](LogFile &file) {
-                return entries->writeWaitingLine(
-                    file, QDateTime::currentMSecsSinceEpoch() - lineWaitMs);
-            });
+    if (bytes.endsWith('\r'))
+        return;
+    const qint64 untilDue = arrivedAt + lineWaitMs - QDateTime::currentMSecsSinceEpoch();
+    channel.handLater(std::chrono::milliseconds(std::max(untilDue, lineWaitMs)),
+        [entries = entries](LogFile &file) {
+            return entries->writeWaitingLine(
+                file, QDateTime::currentMSecsSinceEpoch() - lineWaitMs);
+        });
 }
 
 void Recorder::sent(const QByteArray &bytes, qint64 at)
