@@ -48,6 +48,11 @@ bool LogFile::tryLock()
     return LogFileSystem::tryLock(descriptor);
 }
 
+void LogFile::unlock()
+{
+    LogFileSystem::unlock(descriptor);
+}
+
 int LogFile::write(const QByteArray &bytes)
 {
     for (qint64 done = 0; done < bytes.size();) {

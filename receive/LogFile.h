@@ -29,10 +29,14 @@ public:
     // Takes the file for this writer alone, if no other holds it (see
     // LogFileSystem::tryLock).
     bool tryLock();
+    // Lets others write again, between two batches of this writer's.
+    void unlock();
     // Appends; returns the C library's error, 0 when all is written.
     int write(const QByteArray &bytes);
     // Returns the C library's error, 0 when the bytes are on the disk.
     int sync();
+    // What write() has written so far.
+    qint64 bytesWritten() const { return written; }
     // Takes back what write() wrote; returns the bytes it had to leave.
     qint64 takeBack();
     // Done with the file, which gives up its lock.

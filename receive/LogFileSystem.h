@@ -22,6 +22,8 @@ int sync(int file);
 // taken, and also where the file system keeps no locks, so that writing
 // goes on there as it always did. Closing the file gives the lock up.
 bool tryLock(int file);
+// Gives the lock up while the file stays open.
+void unlock(int file);
 // Whether the path names the open file.
 bool isFile(int file, const char *path);
 int close(int file);

@@ -53,6 +53,11 @@ bool tryLock(int file)
     return locked == 0 || errno != EWOULDBLOCK;
 }
 
+void unlock(int file)
+{
+    ::flock(file, LOCK_UN);
+}
+
 bool isFile(int file, const char *path)
 {
     struct stat opened {

@@ -56,6 +56,12 @@ bool tryLock(int file)
     return ::GetLastError() != ERROR_LOCK_VIOLATION;
 }
 
+void unlock(int file)
+{
+    OVERLAPPED whole{};
+    ::UnlockFileEx(reinterpret_cast<HANDLE>(::_get_osfhandle(file)), 0, MAXDWORD, MAXDWORD, &whole);
+}
+
 // Windows has no inode numbers to compare: the file is taken to be the one
 // the path names when both are there.
 bool isFile(int file, const char *path)

@@ -10,8 +10,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 
-#include <chrono>
-
 namespace {
 
 const QString lineBreak = QStringLiteral("\r\n");
@@ -20,7 +18,6 @@ const QByteArray recordEnd = QByteArrayLiteral("\r\n\r\n");
 constexpr qsizetype sliceBytes = 256 * 1024;
 constexpr qsizetype piecesInHand = 2;
 constexpr int sliceMs = 10;
-constexpr std::chrono::milliseconds lockRetry{20};
 
 } // namespace
 
@@ -39,16 +36,15 @@ RecordWriter::RecordWriter(const QString &fileName, const QByteArray &head,
     , received(received)
     , end(std::min(receivedEnd, received.size()))
     , finished(std::move(finished))
-    , file(fileName)
+    , channel(FileWriter::shared(), fileName, this, [this](int error) { written(error); })
 {
-    if (!file.isOpen()) {
-        const Failure failure{fileFailureReason(file.openError())};
+    if (!channel.file().isOpen()) {
+        const Failure failure{fileFailureReason(channel.file().openError())};
         QMetaObject::invokeMethod(
             this, [this, failure] { finish(failure); }, Qt::QueuedConnection);
         return;
     }
-    pieces.push_back(head);
-    writer = std::thread([this] { writePieces(); });
+    queue(head);
     // A timer, not posted calls, so that the window's own timers and events
     // take their turns between slices.
     feeder.setInterval(0);
@@ -56,18 +52,13 @@ RecordWriter::RecordWriter(const QString &fileName, const QByteArray &head,
     feeder.start();
 }
 
+// Taken back while the record's lock still keeps others out of the file.
 RecordWriter::~RecordWriter()
 {
-    if (!writer.joinable())
+    if (done || !channel.file().isOpen())
         return;
-    {
-        const std::lock_guard lock(mutex);
-        abandoned = true;
-    }
-    wake.notify_one();
-    writer.join();
-    if (!done)
-        file.takeBack();
+    channel.abandon();
+    channel.file().takeBack();
 }
 
 // On the window's thread: adds pieces while the writer has room, for at
@@ -103,74 +94,31 @@ void RecordWriter::feedAgain()
 
 bool RecordWriter::hasRoom()
 {
-    const std::lock_guard lock(mutex);
-    return qsizetype(pieces.size()) < piecesInHand && error == 0;
+    return !channel.isOver() && qsizetype(channel.waiting()) < piecesInHand;
 }
 
+// The writer takes the file's lock before the head and keeps it until the
+// record is taken back or the file closed (written()).
 void RecordWriter::queue(QByteArray piece)
 {
-    {
-        const std::lock_guard lock(mutex);
-        pieces.push_back(std::move(piece));
-        allQueued = lastQueued;
-    }
-    wake.notify_one();
-}
-
-// On the writer's thread: false when the writer was given up meanwhile.
-bool RecordWriter::waitForLock()
-{
-    while (!file.tryLock()) {
-        std::unique_lock lock(mutex);
-        if (wake.wait_for(lock, lockRetry, [this] { return abandoned; }))
-            return false;
-    }
-    return true;
-}
-
-// On the writer's thread: writes pieces as they come, then syncs.
-void RecordWriter::writePieces()
-{
-    if (!waitForLock())
-        return;
-    for (;;) {
-        QByteArray piece;
-        {
-            std::unique_lock lock(mutex);
-            wake.wait(lock, [this] { return abandoned || !pieces.empty() || allQueued; });
-            if (abandoned)
-                return;
-            if (pieces.empty())
-                break;
-            piece = std::move(pieces.front());
-            pieces.pop_front();
-        }
-        QMetaObject::invokeMethod(
-            this, [this] { feedAgain(); }, Qt::QueuedConnection);
-        if (const int failed = file.write(piece); failed != 0)
-            return report(failed);
-    }
-    report(file.sync());
-}
-
-void RecordWriter::report(int failed)
-{
-    {
-        const std::lock_guard lock(mutex);
-        error = failed;
-    }
-    QMetaObject::invokeMethod(
-        this, [this] { written(); }, Qt::QueuedConnection);
+    channel.hand(
+        [this, piece = std::move(piece)](LogFile &file) {
+            QMetaObject::invokeMethod(
+                this, [this] { feedAgain(); }, Qt::QueuedConnection);
+            return file.write(piece);
+        },
+        FileWriter::Batch::GoesOn);
+    if (lastQueued)
+        channel.end();
 }
 
 // Back on the window's thread once the writer is done.
-void RecordWriter::written()
+void RecordWriter::written(int error)
 {
-    writer.join();
     done = true;
     const Failure failure
-        = error == 0 ? Failure{} : Failure{fileFailureReason(error), file.takeBack()};
-    file.close(); // the next record, of this program or another, may go in
+        = error == 0 ? Failure{} : Failure{fileFailureReason(error), channel.file().takeBack()};
+    channel.file().close(); // the next record, of this program or another, may go in
     finish(failure);
 }
 

@@ -6,28 +6,25 @@
 //
 // A record is its head (the time and the headings in Windows-1250, and the
 // send box's text as it would go out on the line), the received text as the box reads it, with
-// each line break written as CR LF, and an empty line that sets it apart from the next. The window's thread
-// reads the received bytes a slice at a time and hands the pieces to a thread that writes and syncs
-// them, so neither a large box nor a slow disk holds the window; at most a few pieces of 512 KiB
-// are in hand at once. The record is all or nothing: a failed write or sync takes back what this
-// record wrote (LogFile), and so does a writer destroyed before it is done. While it writes, the
-// writer holds the file's advisory lock, so that two programs saving into one file at once never
-// interleave their records: the writer's thread waits for another's record to be done, and the
-// window never does.
+// each line break written as CR LF, and an empty line that sets it apart from the next. The
+// window's thread reads the received bytes a slice at a time and hands the pieces to the program's
+// file writer (FileWriter), which writes and syncs them on its thread, so neither a large box nor a
+// slow disk holds the window; at most a few pieces of 512 KiB are in hand at once. The record is
+// all or nothing: a failed write or sync takes back what this record wrote (LogFile), and so does a
+// writer destroyed before it is done. The whole record is one batch under the file's advisory
+// lock, kept until the record is taken back or the file closed, so that two programs saving into
+// one file at once, or a save and a recording, never interleave their records: the writer's
+// thread waits for another's record to be done, and the window never does.
 #pragma once
 
-#include "LogFile.h"
+#include "FileWriter.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QTime>
 #include <QTimer>
 
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
 
 class ReceivedText;
 
@@ -58,10 +55,7 @@ private:
     void feedAgain();
     bool hasRoom();
     void queue(QByteArray piece);
-    bool waitForLock();
-    void writePieces();
-    void report(int failed);
-    void written();
+    void written(int error);
     void finish(const Failure &failure);
     QString failureMessage(const Failure &failure) const;
 
@@ -72,14 +66,6 @@ private:
     bool lastQueued = false;
     bool done = false;
     Finished finished;
-    LogFile file;
     QTimer feeder;
-    std::thread writer;
-
-    std::mutex mutex; // guards what follows
-    std::condition_variable wake;
-    std::deque<QByteArray> pieces;
-    bool allQueued = false;
-    bool abandoned = false;
-    int error = 0;
+    FileWriter::Channel channel;
 };

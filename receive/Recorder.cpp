@@ -8,56 +8,98 @@
 
 #include <QDateTime>
 
-#include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <cstring>
+#include <limits>
 
 namespace {
 
-// A line without its line break waits at most this long after its first
-// byte arrived; with the poll's own delay it is in the file within a
-// second of arriving.
+// A line without its line break waits this long after its first byte
+// arrived and was handed over; with the poll's own delay it is in the file
+// within a second of arriving.
 constexpr qint64 lineWaitMs = 800;
-constexpr std::chrono::milliseconds lineCheckInterval{50};
-constexpr std::chrono::seconds syncInterval{1};
-// Entries are written in pieces of about this size, so a backlog never
-// takes more memory than its events hold.
-constexpr qsizetype writeSize = 256 * 1024;
 
 } // namespace
+
+// The entries, made on the writer's thread from what the window handed over.
+class Recorder::Entries {
+public:
+    // Returns the C library's error, 0 when the event's entries are written.
+    int write(LogFile &file, const Event &event);
+    // The received line that waits for its break, if its first byte arrived
+    // by then.
+    int writeWaitingLine(LogFile &file, qint64 arrivedBy);
+
+    std::atomic<qint64> written = 0;
+    std::atomic<qint64> queued = 0; // bytes handed over, not yet made into entries
+
+private:
+    void make(const Event &event);
+    void makeWaitingLine();
+    int writeMade(LogFile &file);
+    void entry(qint64 at, char kind, QByteArrayView text);
+    void stamp(qint64 at);
+
+    QByteArray made; // entries not yet written
+    qint64 stampedSecond = -1; // the second whose stamp is at hand
+    QByteArray secondStamp; // its date and time, up to the milliseconds
+    QByteArray waitingLine; // the received line that has no line break yet
+    qint64 waitingSince = 0; // when its first byte arrived
+    bool lineBegun = false; // an entry of it is written already
+};
 
 Recorder::Recorder(const QString &path, QObject *parent)
     : QObject(parent)
     , filePath(path)
-    , file(path)
+    , channel(FileWriter::shared(), path, this, [this](int error) { stopped(error); })
+    , entries(std::make_shared<Entries>())
 {
-    if (!file.isOpen()) {
-        failure = fileFailureReason(file.openError());
+    if (!channel.file().isOpen()) {
+        failure = fileFailureReason(channel.file().openError());
         return;
     }
-    sizeAtOpen = std::max<qint64>(0, file.size());
-    writer = std::thread([this] { writeEntries(); });
+    sizeAtOpen = std::max<qint64>(0, channel.file().size());
 }
 
 // What has arrived, of a line without its break too, is written before the
 // recording ends.
 Recorder::~Recorder()
 {
-    if (!writer.joinable())
-        return;
-    {
-        const std::lock_guard lock(mutex);
-        stopping = true;
-    }
-    wake.notify_one();
-    writer.join();
+    channel.hand([entries = entries](LogFile &file) {
+        return entries->writeWaitingLine(file, std::numeric_limits<qint64>::max());
+    });
+    channel.finish();
+}
+
+bool Recorder::isBehind() const
+{
+    return entries->queued > backlogLimit;
+}
+
+qint64 Recorder::bytesInFile() const
+{
+    return sizeAtOpen + entries->written;
 }
 
 // The bytes are copied: the caller's may be a view of a buffer it reuses.
+// A line left without its break is looked at again once it has waited long
+// enough since it arrived, yet never sooner than that after it is handed
+// over: a line stamped long ago, by a poll that fell behind, still gets the
+// pieces handed right behind it.
 void Recorder::received(const QByteArray &bytes, qint64 arrivedAt)
 {
-    if (!bytes.isEmpty())
-        handOver({'<', QByteArray(bytes.constData(), bytes.size()), arrivedAt});
+    if (bytes.isEmpty())
+        return;
+    handOver({'<', QByteArray(bytes.constData(), bytes.size()), arrivedAt});
+    if (bytes.endsWith('\r'))
+        return;
+    const qint64 untilDue = arrivedAt + lineWaitMs - QDateTime::currentMSecsSinceEpoch();
+    channel.handLater(std::chrono::milliseconds(std::max(untilDue, lineWaitMs)),
+        [entries = entries](LogFile &file) {
+            return entries->writeWaitingLine(
+                file, QDateTime::currentMSecsSinceEpoch() - lineWaitMs);
+        });
 }
 
 void Recorder::sent(const QByteArray &bytes, qint64 at)
@@ -72,66 +114,39 @@ void Recorder::statusChanged(const QString &status, qint64 at)
 
 void Recorder::handOver(Event event)
 {
-    if (!writer.joinable())
+    if (channel.isOver())
         return;
-    {
-        const std::lock_guard lock(mutex);
-        if (stopped)
-            return;
-        queued += event.bytes.size();
-        events.push_back(std::move(event));
-    }
-    wake.notify_one();
+    entries->queued += event.bytes.size();
+    channel.hand([entries = entries, event = std::move(event)](
+                     LogFile &file) { return entries->write(file, event); });
 }
 
-// On the writer's thread: makes and writes entries as events come, writes
-// a line that waits too long for its break, and once a second makes sure
-// the file is still where it was and syncs it.
-void Recorder::writeEntries()
+// The writer gave the file up: the recording has stopped.
+void Recorder::stopped(int error)
 {
-    auto lastSync = std::chrono::steady_clock::now();
-    qint64 writtenAtSync = 0;
-    bool unsynced = false;
-    for (;;) {
-        std::deque<Event> taken;
-        bool ending = false;
-        {
-            std::unique_lock lock(mutex);
-            wake.wait_for(lock, waitingLine.isEmpty() ? syncInterval : lineCheckInterval,
-                [this] { return stopping || !events.empty(); });
-            taken.swap(events);
-            ending = stopping;
-        }
-        for (const Event &event : taken) {
-            make(event);
-            queued -= event.bytes.size();
-            if (made.size() >= writeSize && !writeMade())
-                return;
-        }
-        if (!waitingLine.isEmpty()
-            && (ending || QDateTime::currentMSecsSinceEpoch() - waitingSince >= lineWaitMs))
-            makeWaitingLine();
-        if (!made.isEmpty() && !writeMade())
-            return;
-        unsynced |= written != writtenAtSync;
-        if (unsynced && (ending || std::chrono::steady_clock::now() - lastSync >= syncInterval)) {
-            if (!file.isStillNamed(filePath))
-                return stopWith(ENOENT);
-            if (const int error = file.sync(); error != 0)
-                return stopWith(error);
-            lastSync = std::chrono::steady_clock::now();
-            writtenAtSync = written;
-            unsynced = false;
-        }
-        if (ending)
-            return;
-    }
+    const qint64 inFile = channel.file().size();
+    emit failed(fileFailureReason(error), inFile >= 0 ? inFile : bytesInFile());
+}
+
+int Recorder::Entries::write(LogFile &file, const Event &event)
+{
+    make(event);
+    queued -= event.bytes.size();
+    return writeMade(file);
+}
+
+int Recorder::Entries::writeWaitingLine(LogFile &file, qint64 arrivedBy)
+{
+    if (waitingLine.isEmpty() || waitingSince > arrivedBy)
+        return 0;
+    makeWaitingLine();
+    return writeMade(file);
 }
 
 // A send's lines are entries of their own; of received bytes, a whole line
 // goes into its entry straight, and only a line still waiting for its break
 // is kept.
-void Recorder::make(const Event &event)
+void Recorder::Entries::make(const Event &event)
 {
     if (event.kind == '>') {
         qsizetype from = 0;
@@ -166,26 +181,23 @@ void Recorder::make(const Event &event)
     }
 }
 
-// False when the file took no more: the recording has stopped.
-bool Recorder::writeMade()
+int Recorder::Entries::writeMade(LogFile &file)
 {
-    if (const int error = file.write(made); error != 0) {
-        stopWith(error);
-        return false;
-    }
+    if (const int error = file.write(made); error != 0)
+        return error;
     written += made.size();
     made.clear();
-    return true;
+    return 0;
 }
 
-void Recorder::makeWaitingLine()
+void Recorder::Entries::makeWaitingLine()
 {
     entry(waitingSince, lineBegun ? '+' : '<', waitingLine);
     waitingLine.clear();
     lineBegun = true;
 }
 
-void Recorder::entry(qint64 at, char kind, QByteArrayView text)
+void Recorder::Entries::entry(qint64 at, char kind, QByteArrayView text)
 {
     stamp(at);
     made += ' ';
@@ -197,7 +209,7 @@ void Recorder::entry(qint64 at, char kind, QByteArrayView text)
 
 // Lines come by the thousand in a flood, mostly within one second: the
 // date and time of that second are made once.
-void Recorder::stamp(qint64 at)
+void Recorder::Entries::stamp(qint64 at)
 {
     const qint64 second = at >= 0 ? at / 1000 : (at - 999) / 1000;
     if (second != stampedSecond) {
@@ -211,17 +223,4 @@ void Recorder::stamp(qint64 at)
     made += char('0' + milliseconds / 100);
     made += char('0' + milliseconds / 10 % 10);
     made += char('0' + milliseconds % 10);
-}
-
-void Recorder::stopWith(int error)
-{
-    {
-        const std::lock_guard lock(mutex);
-        stopped = true;
-        events.clear();
-    }
-    const QString reason = fileFailureReason(error);
-    const qint64 inFile = file.size() >= 0 ? file.size() : bytesInFile();
-    QMetaObject::invokeMethod(
-        this, [this, reason, inFile] { emit failed(reason, inFile); }, Qt::QueuedConnection);
 }

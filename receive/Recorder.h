@@ -20,22 +20,20 @@
 // and what follows of it comes later in entries marked "+", each with its
 // own time, so a reader joins them; nothing that arrived waits longer than
 // a second. The file is appended to, never cut. The window only hands over
-// what happened; a thread of its own makes the entries, writes them as they
-// come and syncs the file once a second, so neither a flood of lines nor a
+// what happened; the program's file writer (FileWriter) makes the entries
+// on its thread, writes each handover as a batch under the file's advisory
+// lock, so that a record saved into the same file meanwhile stays whole,
+// and syncs the file within a second, so neither a flood of lines nor a
 // slow disk holds the window, and a power cut costs at most that second.
 // When the file cannot be written (a full disk, its folder removed), the
 // recording stops and says why and how many bytes the file holds.
 #pragma once
 
-#include "LogFile.h"
+#include "FileWriter.h"
 
 #include <QObject>
 
-#include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 class Recorder : public QObject {
     Q_OBJECT
@@ -43,15 +41,17 @@ class Recorder : public QObject {
 public:
     // Opens the file for appending, creating it; openFailure() says why not.
     explicit Recorder(const QString &path, QObject *parent = nullptr);
+    // What was handed over is in the file when this returns, unless another
+    // holds the file's lock: then the writer finishes it later.
     ~Recorder() override;
 
     QString path() const { return filePath; }
     // Whether the writer lags so far behind (a disk slower than the line)
     // that what comes should wait where it is, in the serial line, rather
     // than pile up in memory.
-    bool isBehind() const { return queued > backlogLimit; }
+    bool isBehind() const;
     QString openFailure() const { return failure; }
-    qint64 bytesInFile() const { return sizeAtOpen + written; }
+    qint64 bytesInFile() const;
 
     // Bytes the receive box took, as it keeps them, arrived at that time
     // (milliseconds since the epoch).
@@ -71,37 +71,16 @@ private:
         QByteArray bytes;
         qint64 at;
     };
+    class Entries;
     void handOver(Event event);
-
-    // On the writer's thread.
-    void writeEntries();
-    void make(const Event &event);
-    void makeWaitingLine();
-    bool writeMade();
-    void entry(qint64 at, char kind, QByteArrayView text);
-    void stamp(qint64 at);
-    void stopWith(int error);
+    void stopped(int error);
 
     const QString filePath;
-    LogFile file;
+    FileWriter::Channel channel;
     QString failure;
     qint64 sizeAtOpen = 0;
-    std::atomic<qint64> written = 0;
     static constexpr qint64 backlogLimit = 8 << 20;
-    std::atomic<qint64> queued = 0; // bytes handed over, not yet made into entries
-
-    std::thread writer;
-    std::mutex mutex; // guards the three that follow
-    std::condition_variable wake;
-    std::deque<Event> events;
-    bool stopping = false;
-    bool stopped = false;
-
-    // The writer's own.
-    QByteArray made; // entries not yet written
-    qint64 stampedSecond = -1; // the second whose stamp is at hand
-    QByteArray secondStamp; // its date and time, up to the milliseconds
-    QByteArray waitingLine; // the received line that has no line break yet
-    qint64 waitingSince = 0; // when its first byte arrived
-    bool lineBegun = false; // an entry of it is written already
+    // The writer's, and kept by it after the recorder has gone until all is
+    // written.
+    const std::shared_ptr<Entries> entries;
 };

@@ -14,10 +14,6 @@
 #include <memory>
 #include <optional>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 namespace {
 
 // A log file in a folder of the test's own, which may hold earlier records.
@@ -51,30 +47,6 @@ std::optional<QString> writeRecord(
         return QStringLiteral("(never finished)");
     return failure;
 }
-
-// Another program's hold of the file's lock, while it writes a record.
-class OtherWriter {
-public:
-    explicit OtherWriter(const QString &path)
-        : file(::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT, 0666))
-    {
-        QVERIFY(file >= 0 && ::flock(file, LOCK_EX) == 0);
-    }
-    ~OtherWriter() { finish(); }
-    void write(const QByteArray &bytes)
-    {
-        QCOMPARE(::write(file, bytes.data(), bytes.size()), bytes.size());
-    }
-    void finish()
-    {
-        if (file >= 0)
-            ::close(file);
-        file = -1;
-    }
-
-private:
-    int file;
-};
 
 } // namespace
 

@@ -3,11 +3,15 @@
 
 #include "CoreFixtures.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 ScopedWorkingDirectory::ScopedWorkingDirectory(const QString &path)
     : previous(QDir::currentPath())
@@ -59,4 +63,22 @@ void FileSizeLimit::restore()
     ::getrlimit(RLIMIT_FSIZE, &limit);
     limit.rlim_cur = rlim_t(original);
     ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+OtherWriter::OtherWriter(const QString &path)
+    : file(::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CREAT, 0666))
+{
+    QVERIFY(file >= 0 && ::flock(file, LOCK_EX) == 0);
+}
+
+void OtherWriter::write(const QByteArray &bytes)
+{
+    QCOMPARE(::write(file, bytes.data(), bytes.size()), bytes.size());
+}
+
+void OtherWriter::finish()
+{
+    if (file >= 0)
+        ::close(file);
+    file = -1;
 }

@@ -40,3 +40,18 @@ public:
 private:
     qint64 original = -1;
 };
+
+// Another program's hold of a file's advisory lock, while it writes a record
+// into it, until finished or destroyed.
+class OtherWriter {
+public:
+    explicit OtherWriter(const QString &path);
+    ~OtherWriter() { finish(); }
+    OtherWriter(const OtherWriter &) = delete;
+    OtherWriter &operator=(const OtherWriter &) = delete;
+    void write(const QByteArray &bytes);
+    void finish();
+
+private:
+    int file;
+};
