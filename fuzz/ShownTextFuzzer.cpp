@@ -2,9 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Any bytes from a device, in any pieces, read in any code page with or
-// without colours: the stored bytes are what came, the units cover them
-// without gap or overlap, and reading them in pieces gives what reading
-// them whole does. It never crashes.
+// without colours, with a lone LF breaking a line or not: the stored bytes
+// are what came, the units cover them without gap or overlap, each line
+// break is a unit, and reading them in pieces gives what reading them
+// whole does. It never crashes.
 #include "receive/ReceivedText.h"
 #include "receive/ShownText.h"
 
@@ -24,14 +25,17 @@ void require(bool condition, const char *what)
 
 } // namespace
 
-// The first byte chooses the reading; each piece is a length byte and then
+// The first byte chooses the reading and whether a lone LF breaks a line;
+// each piece is a length byte and then
 // that many bytes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
     const Reading reading{CodePages::all[data[0] % 4], (data[0] & 4) != 0};
+    const bool lineFeedBreaks = (data[0] & 8) != 0;
     ReceivedText received;
+    received.setLineFeedBreaks(lineFeedBreaks);
     ShownText shown(received);
     shown.setReading(reading);
     QByteArray input;
@@ -47,13 +51,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     require(received.bytes(0, received.size()) == input, "the stored bytes differ from the input");
 
     qsizetype next = 0;
+    qsizetype lineBreaks = 0;
     for (const ShownUnit &unit : units) {
         require(unit.from == next && unit.to > unit.from, "units leave a gap or overlap");
         next = unit.to;
+        if (unit.character == char32_t(ReceivedText::lineBreak)) {
+            require(received.lineEnd(lineBreaks) == unit.from, "a line ends elsewhere");
+            ++lineBreaks;
+        }
     }
+    require(lineBreaks == received.lineCount() - 1, "lines other than their line breaks");
     require(received.size() - next < 64, "more than a sequence's length held");
 
     ReceivedText whole;
+    whole.setLineFeedBreaks(lineFeedBreaks);
     whole.append(input);
     ShownText wholeShown(whole);
     wholeShown.setReading(reading);
