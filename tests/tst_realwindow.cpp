@@ -615,7 +615,7 @@ void RealWindowTest::shouldFindTakeShortcutsAndLeaveANewPtyAlone()
 }
 
 // The receive box's context menu, used from the keyboard, shows the bytes
-// in hex and breaks lines at LF too.
+// in hex, every one as the device sent it, and breaks lines at LF too.
 void RealWindowTest::shouldShowHexAndBreakAtLineFeedsFromTheMenu()
 {
     PtyPair pty;
@@ -632,10 +632,10 @@ void RealWindowTest::shouldShowHexAndBreakAtLineFeedsFromTheMenu()
     chooseFromMenu(2000, 5500, {"Šestnáctkově"});
     QVERIFY(hex.start(terminal.processId(), QStringLiteral("ČTENÍ TEXT šestnáctkově")));
     QTRY_VERIFY_WITH_TIMEOUT(
-        hex.text().startsWith(QStringLiteral("0000000000  41 54 0D 4F 4B 0D  ")), 5000);
+        hex.text().startsWith(QStringLiteral("0000000000  41 54 0A 4F 4B 0D 0A  ")), 5000);
     pty.writeAsDevice("!");
     QTRY_VERIFY_WITH_TIMEOUT(
-        hex.text().startsWith(QStringLiteral("0000000000  41 54 0D 4F 4B 0D 21  ")), 5000);
+        hex.text().startsWith(QStringLiteral("0000000000  41 54 0A 4F 4B 0D 0A 21  ")), 5000);
     // The reader heard the row change: the old row went and the new one came.
     QList<QJsonObject> heard;
     QTRY_VERIFY_WITH_TIMEOUT(
