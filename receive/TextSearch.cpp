@@ -107,14 +107,25 @@ void TextSearch::searchSlice()
 }
 
 // The first match starting in from..from+count, as bytes from..to, or -1.
+// A match is compared in the block where it starts; one that meets the
+// block's end or an LF is compared again byte by byte.
 std::pair<qsizetype, qsizetype> TextSearch::findForward(qsizetype from, qsizetype count) const
 {
     std::pair<qsizetype, qsizetype> match{-1, -1};
     qsizetype offset = from;
+    const auto startsAt = [&](const char *data, qsizetype i, qsizetype size) {
+        const qsizetype inPiece = std::min(pattern.size(), size - i);
+        qsizetype k = 1;
+        while (k < inPiece && folded[uchar(data[i + k])] == uchar(pattern[k]))
+            ++k;
+        if (k == pattern.size())
+            return offset + i + k;
+        return k == inPiece || data[i + k] == ReceivedText::lineFeed ? matchEnd(offset + i) : -1;
+    };
     text.forEachPiece(from, from + count, [&](const char *data, qsizetype size) {
         for (qsizetype i = 0; i < size && match.first < 0; ++i)
             if (startsMatch[uchar(data[i])])
-                if (const qsizetype end = matchEnd(offset + i); end >= 0)
+                if (const qsizetype end = startsAt(data, i, size); end >= 0)
                     match = {offset + i, end};
         offset += size;
     });
