@@ -18,8 +18,19 @@ void ReceivedText::append(const QByteArray &bytes, qint64 arrivedAt)
     if (bytes.isEmpty())
         return;
     const qsizetype from = store.size();
+    const unsigned char before = from > 0 ? store.at(from - 1) : 0;
     store.append(bytes.constData(), bytes.size());
-    qsizetype lineFrom = from; // where these bytes of the last line start
+    // Whether these bytes of the last line, lineFrom..lineTo, are LFs that
+    // show nothing, and nothing else.
+    const auto byteAt = [&](qsizetype offset) { return uchar(bytes[offset - from]); };
+    const auto onlyHiddenLineFeeds = [&](qsizetype lineFrom, qsizetype lineTo) {
+        for (qsizetype offset = lineFrom; offset < lineTo; ++offset)
+            if (byteAt(offset) != uchar(lineFeed)
+                || lineFeedBreaksAt(offset, offset > from ? byteAt(offset - 1) : before))
+                return false;
+        return true;
+    };
+    qsizetype lineFrom = from;
     const auto stampIfBegun = [&](qsizetype lineTo) {
         if (arrivals.size() / qsizetype(sizeof(qint64)) < lines
             && !onlyHiddenLineFeeds(lineFrom, lineTo))
@@ -33,15 +44,6 @@ void ReceivedText::append(const QByteArray &bytes, qint64 arrivedAt)
         return true;
     });
     stampIfBegun(store.size());
-}
-
-bool ReceivedText::onlyHiddenLineFeeds(qsizetype from, qsizetype to) const
-{
-    for (qsizetype offset = from; offset < to; ++offset)
-        if (at(offset) != uchar(lineFeed)
-            || lineFeedBreaksAt(offset, offset > 0 ? at(offset - 1) : 0))
-            return false;
-    return true;
 }
 
 void ReceivedText::setLineFeedBreaks(bool breaks)

@@ -94,7 +94,6 @@ private:
     // Hands took(offset) each line break in from..to while it returns true.
     template <typename Took> void forEachLineBreak(qsizetype from, qsizetype to, Took took) const;
     bool lineFeedsMayBreakIn(qsizetype from, qsizetype to) const;
-    bool onlyHiddenLineFeeds(qsizetype from, qsizetype to) const;
 
     BlockStore store{blockSize, blocksInMemory};
     BlockStore arrivals{blockSize, 4}; // a qint64 a line
