@@ -197,28 +197,50 @@ QByteArray ReceivedText::bytes(qsizetype from, qsizetype to) const
     return range;
 }
 
+// Copies spans between the CRs and LFs as they stand, and handles each of
+// those by the rule; where a line break is written as CR LF, a CR LF that
+// came stays as it came, so text of CR LF lines is copied in long spans.
 QByteArray ReceivedText::textBytes(qsizetype from, qsizetype to, QByteArrayView lineBreakAs) const
 {
+    const bool crLfStays = lineBreakAs == QByteArrayView("\r\n");
     QByteArray text;
     text.reserve(to - from);
-    qsizetype copied = from;
-    const auto copyTo = [&](qsizetype offset) {
-        forEachPiece(copied, offset, [&](const char *data, qsizetype size) {
-            for (const char *feed;
-                 (feed = static_cast<const char *>(std::memchr(data, lineFeed, size_t(size))));) {
-                text.append(data, feed - data); // an LF here breaks no line
-                size -= feed - data + 1;
-                data = feed + 1;
+    qsizetype pieceFrom = from;
+    forEachPiece(from, to, [&](const char *data, qsizetype size) {
+        const char *end = data + size;
+        const char *copied = data;
+        const auto find = [&](const char *after, char byte) {
+            return static_cast<const char *>(std::memchr(after, byte, size_t(end - after)));
+        };
+        const auto followedByLineFeed = [&](const char *carriageReturn) {
+            const qsizetype next = pieceFrom + (carriageReturn - data) + 1;
+            return carriageReturn + 1 < end ? carriageReturn[1] == lineFeed
+                                            : next < to && at(next) == uchar(lineFeed);
+        };
+        for (const char *cr = find(data, lineBreak), *lf = find(data, lineFeed); cr || lf;) {
+            const qsizetype offset = pieceFrom + ((cr && (!lf || cr < lf) ? cr : lf) - data);
+            if (cr && (!lf || cr < lf)) {
+                if (!crLfStays || !followedByLineFeed(cr)) {
+                    text.append(copied, cr - copied).append(lineBreakAs);
+                    copied = cr + 1;
+                }
+                cr = find(cr + 1, lineBreak);
+                continue;
             }
-            text.append(data, size);
-        });
-    };
-    forEachLineBreak(from, to, [&](qsizetype lineBreakAt) {
-        copyTo(lineBreakAt);
-        text.append(lineBreakAs);
-        copied = lineBreakAt + 1;
-        return true;
+            const unsigned char before = lf > data ? uchar(lf[-1])
+                : offset > 0                       ? at(offset - 1)
+                                                   : 0;
+            // The LF of a CR LF that stayed, its CR in these bytes too.
+            if (!crLfStays || before != uchar(lineBreak) || offset == from) {
+                text.append(copied, lf - copied);
+                if (lineFeedBreaksAt(offset, before))
+                    text.append(lineBreakAs);
+                copied = lf + 1;
+            }
+            lf = find(lf + 1, lineFeed);
+        }
+        text.append(copied, end - copied);
+        pieceFrom += size;
     });
-    copyTo(to);
     return text;
 }

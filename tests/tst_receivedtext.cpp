@@ -310,4 +310,13 @@ void ReceivedTextTest::shouldBreakAtLineFeedsFromWhereTheRuleWasSwitched()
     }
     QCOMPARE(text.bytes(0, text.size()), received);
     QCOMPARE(text.textBytes(0, text.size(), "|"), read);
+    // As a save reads it: a slice at a time, each line break as CR LF, and
+    // here each slice ending with a CR, so that every CR LF is cut in two.
+    QByteArray saved;
+    for (qsizetype from = 0, to; from < text.size(); from = to) {
+        to = received.indexOf('\r', from) + 1;
+        to = to > 0 ? to : text.size();
+        saved += text.textBytes(from, to, "\r\n");
+    }
+    QCOMPARE(saved, QByteArray(read).replace('|', "\r\n"));
 }
