@@ -50,6 +50,27 @@ QList<qsizetype> lineStarts(const QByteArray &bytes)
     return starts;
 }
 
+// Where the text's line index differs from the lines starting at starts,
+// found the plain way; empty where it does not.
+QString lineIndexMismatch(const ReceivedText &text, const QList<qsizetype> &starts)
+{
+    if (text.lineCount() != starts.size())
+        return QStringLiteral("%1 lines, not %2").arg(text.lineCount()).arg(starts.size());
+    for (qsizetype line = 0; line < starts.size(); ++line) {
+        const qsizetype end = line + 1 < starts.size() ? starts[line + 1] - 1 : text.size();
+        if (text.lineStart(line) != starts[line] || text.lineEnd(line) != end
+            || text.lineOf(starts[line]) != line
+            || (starts[line] > 0 && text.lineOf(starts[line] - 1) != line - 1))
+            return QStringLiteral("line %1: %2..%3, not %4..%5")
+                .arg(line)
+                .arg(text.lineStart(line))
+                .arg(text.lineEnd(line))
+                .arg(starts[line])
+                .arg(end);
+    }
+    return QString();
+}
+
 } // namespace
 
 class ReceivedTextTest : public QObject {
@@ -169,15 +190,8 @@ void ReceivedTextTest::shouldFindEveryLineThroughTheSparseIndex()
     appendInPieces(text, received, 4093);
 
     const QList<qsizetype> starts = lineStarts(received);
-    QCOMPARE(text.lineCount(), starts.size());
-    for (qsizetype line = 0; line < starts.size(); ++line) {
-        QCOMPARE(text.lineStart(line), starts[line]);
-        QCOMPARE(
-            text.lineEnd(line), line + 1 < starts.size() ? starts[line + 1] - 1 : received.size());
-        QCOMPARE(text.lineOf(starts[line]), line);
-        if (starts[line] > 0)
-            QCOMPARE(text.lineOf(starts[line] - 1), line - 1);
-    }
+    const QString lineIndex = lineIndexMismatch(text, starts);
+    QVERIFY2(lineIndex.isEmpty(), qPrintable(lineIndex));
     QCOMPARE(text.lineOf(received.size()), starts.size() - 1);
 }
 
@@ -299,15 +313,8 @@ void ReceivedTextTest::shouldBreakAtLineFeedsFromWhereTheRuleWasSwitched()
         text.setLineFeedBreaks(i % 2 == 0);
         from = to;
     }
-    QCOMPARE(text.lineCount(), starts.size());
-    for (qsizetype line = 0; line < starts.size(); ++line) {
-        QCOMPARE(text.lineStart(line), starts[line]);
-        QCOMPARE(
-            text.lineEnd(line), line + 1 < starts.size() ? starts[line + 1] - 1 : received.size());
-        QCOMPARE(text.lineOf(starts[line]), line);
-        if (starts[line] > 0)
-            QCOMPARE(text.lineOf(starts[line] - 1), line - 1);
-    }
+    const QString lineIndex = lineIndexMismatch(text, starts);
+    QVERIFY2(lineIndex.isEmpty(), qPrintable(lineIndex));
     QCOMPARE(text.bytes(0, text.size()), received);
     QCOMPARE(text.textBytes(0, text.size(), "|"), read);
     // As a save reads it: a slice at a time, each line break as CR LF, and
