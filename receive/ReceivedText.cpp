@@ -59,10 +59,8 @@ void ReceivedText::setLineFeedBreaks(bool breaks)
         lineFeedSpans.back().second = size();
 }
 
-bool ReceivedText::lineFeedBreaksAt(qsizetype offset, unsigned char before) const
+bool ReceivedText::inLineFeedSpan(qsizetype offset) const
 {
-    if (before == uchar(lineBreak) && offset > 0)
-        return false;
     const auto span = std::upper_bound(lineFeedSpans.begin(), lineFeedSpans.end(), offset,
         [](qsizetype offset, const Range &span) { return offset < span.first; });
     return span != lineFeedSpans.begin() && offset < std::prev(span)->second;

@@ -47,7 +47,11 @@ public:
     void setLineFeedBreaks(bool breaks);
     bool lineFeedBreaks() const { return lineFeedsBreak; }
     // Whether the LF at offset, after the byte before, breaks a line.
-    bool lineFeedBreaksAt(qsizetype offset, unsigned char before) const;
+    bool lineFeedBreaksAt(qsizetype offset, unsigned char before) const
+    {
+        return !(before == uchar(lineBreak) && offset > 0) && !lineFeedSpans.empty()
+            && inLineFeedSpan(offset);
+    }
 
     qsizetype size() const { return store.size(); }
     unsigned char at(qsizetype offset) const { return store.at(offset); }
@@ -94,6 +98,7 @@ private:
     // Hands took(offset) each line break in from..to while it returns true.
     template <typename Took> void forEachLineBreak(qsizetype from, qsizetype to, Took took) const;
     bool lineFeedsMayBreakIn(qsizetype from, qsizetype to) const;
+    bool inLineFeedSpan(qsizetype offset) const;
 
     BlockStore store{blockSize, blocksInMemory};
     BlockStore arrivals{blockSize, 4}; // a qint64 a line

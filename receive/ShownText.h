@@ -88,8 +88,10 @@ public:
     // Reads what was appended since, from where the text was held before,
     // handing each unit that is complete now to take(unit). With two
     // takers, runs of bytes that are each a unit of one character (the one
-    // characterOf gives, in the style of the unit before; never an LF) go to
-    // takeRun(data, from, count) as unsigned chars straight from storage,
+    // characterOf gives, in the style of the unit before) go to
+    // takeRun(data, from, count) as unsigned chars straight from storage
+    // (where the text is plain, a run may hold the LF of a CR LF, which
+    // shows as none),
     // and the other units to takeUnit(unit); up to the unit that starts at
     // or past upTo, if given.
     template <typename Take> void grow(Take take);
@@ -155,7 +157,8 @@ private:
     const Mark &markBefore(qsizetype offset) const;
     const Mark &markAtPosition(qsizetype position) const;
     // Reads units from offset (where one starts), with the style there:
-    // runs of bytes that are each a unit to takeRun(data, from, count), the
+    // runs of bytes that are each a unit to takeRun(data, from, count,
+    // hidden), hidden being how many of them are LFs that show nothing, the
     // others to takeUnit(unit), until one starts at or past `to` or a taker
     // returns false; returns where the next unit (or the run or unit
     // refused) starts.
@@ -172,6 +175,18 @@ private:
     }
     // Where the first LF in data..data+count is, or count.
     static qsizetype lineFeedIn(const unsigned char *data, qsizetype count);
+    // Where a plain run that starts at data[from] ends: at the first LF
+    // that does not follow a CR within it, or at count; hidden counts the
+    // LFs it holds.
+    static qsizetype plainRunEnd(
+        const unsigned char *data, qsizetype from, qsizetype count, qsizetype &hidden)
+    {
+        for (qsizetype at = from;; ++at, ++hidden) {
+            at += lineFeedIn(data + at, count - at);
+            if (at == count || at == from || data[at - 1] != ReceivedText::lineBreak)
+                return at;
+        }
+    }
     qsizetype hiddenLineFeedsIn(qsizetype from, qsizetype to) const;
     ShownUnit unitHolding(qsizetype offset) const;
     ShownUnit sequenceAt(qsizetype offset, CharacterStyle &style) const;
@@ -225,13 +240,17 @@ qsizetype ShownText::read(
         const qsizetype pieceFrom = offset;
         const qsizetype pieceTo = std::min(pieceFrom + available, to);
         while (offset < pieceTo) {
+            // A plain run ends at the next mark's place at the latest.
+            const qsizetype markPlace
+                = std::min(pieceTo, (offset / bytesPerMark + 1) * bytesPerMark);
+            qsizetype hidden = 0;
             qsizetype runEnd = isPlain()
-                ? offset + lineFeedIn(data + (offset - pieceFrom), pieceTo - offset)
+                ? pieceFrom + plainRunEnd(data, offset - pieceFrom, markPlace - pieceFrom, hidden)
                 : offset;
             while (runEnd < pieceTo && characterAlone[data[runEnd - pieceFrom]] != ShownUnit::none)
                 ++runEnd;
             if (runEnd > offset) {
-                if (!takeRun(data + (offset - pieceFrom), offset, runEnd - offset))
+                if (!takeRun(data + (offset - pieceFrom), offset, runEnd - offset, hidden))
                     return offset;
                 offset = runEnd;
                 continue;
@@ -285,7 +304,7 @@ template <typename Take> void ShownText::forEachUnit(qsizetype from, qsizetype t
     const auto takeUnit = [&](const ShownUnit &unit) { return unit.to <= from || take(unit); };
     read(
         isPlain() ? std::max<qsizetype>(from, 0) : mark.offset, to, style,
-        [&](const unsigned char *data, qsizetype at, qsizetype count) {
+        [&](const unsigned char *data, qsizetype at, qsizetype count, qsizetype) {
             for (qsizetype i = std::max<qsizetype>(0, from - at); i < count; ++i)
                 if (!take(ShownUnit{at + i, at + i + 1, characterAlone[data[i]], style}))
                     return false;
@@ -299,11 +318,13 @@ void ShownText::grow(TakeRun takeRun, TakeUnit takeUnit, qsizetype upTo)
 {
     readTo = read(
         readTo, std::min(upTo, text.size()), readStyle,
-        [&](const unsigned char *data, qsizetype from, qsizetype count) {
+        [&](const unsigned char *data, qsizetype from, qsizetype count, qsizetype hidden) {
             takeRun(data, from, count);
+            // The LFs a run hides lie before any mark it reaches, as a plain
+            // run ends at a mark's place at the latest.
+            readPosition += count - hidden;
             for (; nextMark <= from + count; nextMark += bytesPerMark)
-                marks.push_back({nextMark, readPosition + nextMark - from, readStyle});
-            readPosition += count;
+                marks.push_back({nextMark, readPosition - (from + count - nextMark), readStyle});
             return true;
         },
         [&](const ShownUnit &unit) {

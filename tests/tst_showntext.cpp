@@ -48,6 +48,7 @@ private slots:
     void shouldSetTheStyleOfWhatFollows();
     void shouldHoldAnOpenSequenceUntilItCompletes();
     void shouldCountPositionsAsCharactersShown();
+    void shouldFindPositionsPastManyMarks_data();
     void shouldFindPositionsPastManyMarks();
     void shouldReadSingleByteCodePages();
     void shouldReadLineFeedsAsTheirLinesBreak_data();
@@ -292,16 +293,30 @@ void ShownTextTest::shouldCountPositionsAsCharactersShown()
     QCOMPARE(shown.unitStart(8), 6);
 }
 
-// Megabytes of Czech UTF-8 with colours: positions far past the first mark
-// agree with counting from the start, and a colour set before a mark
-// holds after it.
+// Megabytes of Czech UTF-8 with colours, or of lines whose LFs show
+// nothing: positions far past the first mark agree with counting from the
+// start, and a colour set before a mark holds after it.
+void ShownTextTest::shouldFindPositionsPastManyMarks_data()
+{
+    QTest::addColumn<Reading>("reading");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("UTF-8 with colours")
+        << utf8Colours
+        << QByteArray("\x1B[0;32mI (1234) wifi: p\xC5\x99ipojeno \xF0\x9F\x98\x80\x1B[0m\r");
+    // Each LF shows nothing: the one of a CR LF, and one alone.
+    QTest::newRow("one byte a character, LFs hidden")
+        << Reading() << QByteArray("I (1234) wifi: p\xF8ipojeno\nOK\r\n");
+}
+
 void ShownTextTest::shouldFindPositionsPastManyMarks()
 {
+    QFETCH(Reading, reading);
+    QFETCH(QByteArray, line);
     QByteArray bytes;
     while (bytes.size() < 3 << 20)
-        bytes += "\x1B[0;32mI (1234) wifi: p\xC5\x99ipojeno \xF0\x9F\x98\x80\x1B[0m\r";
+        bytes += line;
     bytes += "\x1B[33m" + QByteArray(100000, 'y');
-    Reader reader(utf8Colours);
+    Reader reader(reading);
     for (qsizetype from = 0; from < bytes.size(); from += 7777)
         reader.take(bytes.mid(from, 7777));
     const QString whole = reader.copied();
@@ -314,6 +329,8 @@ void ShownTextTest::shouldFindPositionsPastManyMarks()
         QCOMPARE(reader.shown.copied(offset, reader.received.size()).size(),
             whole.size() - reader.shown.positionOf(offset));
     }
+    if (!reading.colours)
+        return;
     reader.shown.forEachUnit(
         reader.received.size() - 1, reader.received.size(), [](const ShownUnit &unit) {
             [&] { QCOMPARE(unit.style.foreground, CharacterStyle::indexed | 3); }();
