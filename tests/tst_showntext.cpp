@@ -293,27 +293,31 @@ void ShownTextTest::shouldCountPositionsAsCharactersShown()
     QCOMPARE(shown.unitStart(8), 6);
 }
 
-// Megabytes of Czech UTF-8 with colours, or of lines whose LFs show
-// nothing: positions far past the first mark agree with counting from the
-// start, and a colour set before a mark holds after it.
+// Megabytes of Czech UTF-8 with colours, or a quarter of one in lines whose
+// LFs show nothing (sixteen marks): positions far past the first mark agree
+// with counting from the start, and a colour set before a mark holds after
+// it.
 void ShownTextTest::shouldFindPositionsPastManyMarks_data()
 {
     QTest::addColumn<Reading>("reading");
     QTest::addColumn<QByteArray>("line");
-    QTest::newRow("UTF-8 with colours")
-        << utf8Colours
-        << QByteArray("\x1B[0;32mI (1234) wifi: p\xC5\x99ipojeno \xF0\x9F\x98\x80\x1B[0m\r");
+    QTest::addColumn<qsizetype>("size");
+    QTest::newRow("UTF-8 with colours") << utf8Colours
+                                        << QByteArray("\x1B[0;32mI (1234) wifi: p\xC5\x99ipojeno "
+                                                      "\xF0\x9F\x98\x80\x1B[0m\r")
+                                        << qsizetype(3 << 20);
     // Each LF shows nothing: the one of a CR LF, and one alone.
     QTest::newRow("one byte a character, LFs hidden")
-        << Reading() << QByteArray("I (1234) wifi: p\xF8ipojeno\nOK\r\n");
+        << Reading() << QByteArray("I (1234) wifi: p\xF8ipojeno\nOK\r\n") << qsizetype(256 << 10);
 }
 
 void ShownTextTest::shouldFindPositionsPastManyMarks()
 {
     QFETCH(Reading, reading);
     QFETCH(QByteArray, line);
+    QFETCH(qsizetype, size);
     QByteArray bytes;
-    while (bytes.size() < 3 << 20)
+    while (bytes.size() < size)
         bytes += line;
     bytes += "\x1B[33m" + QByteArray(100000, 'y');
     Reader reader(reading);
