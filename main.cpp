@@ -1,6 +1,8 @@
 // SPDX-FileCopyrightText: 2026 comterm developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "network/ChosenLine.h"
+#include "network/NetworkLine.h"
 #include "serial/SerialPortLine.h"
 #include "terminal/Application.h"
 #include "terminal/CommandLine.h"
@@ -16,7 +18,9 @@ int main(int argc, char *argv[])
     const CommandLine command = readCommandLine(QCoreApplication::arguments().mid(1));
     if (!command.answer.isEmpty())
         return answer(command);
-    SerialPortLine line;
+    SerialPortLine localPort;
+    NetworkLine network;
+    ChosenLine line(localPort, network);
     Terminal window(line);
     window.show();
     if (!command.recordFile.isEmpty())

@@ -17,6 +17,7 @@ const QString dataField = QStringLiteral("datové bity");
 const QString stopField = QStringLiteral("stop bity");
 const QString flowField = QStringLiteral("řízení toku");
 const QString extraField = QStringLiteral("nadbytečný údaj");
+const QString hostField = QStringLiteral("počítač");
 
 bool parsePort(const QString &text, PortSettings &settings)
 {
@@ -186,11 +187,89 @@ QString parseKeyed(const QString &text, PortSettings &settings)
     return {};
 }
 
+QString parseSettings(const QString &settings, PortSettings &parsed)
+{
+    return settings.contains(QLatin1Char('=')) ? parseKeyed(settings, parsed)
+                                               : parsePositional(settings, parsed);
+}
+
+// The scheme and where what follows its "//" begins; None for a local port.
+NetworkPort::Scheme schemeOf(const QString &modeString, qsizetype &rest)
+{
+    const QString text = modeString.trimmed();
+    rest = modeString.indexOf(QLatin1String("//")) + 2;
+    if (text.startsWith(QLatin1String("rfc2217://"), Qt::CaseInsensitive))
+        return NetworkPort::Scheme::Rfc2217;
+    if (text.startsWith(QLatin1String("tcp://"), Qt::CaseInsensitive))
+        return NetworkPort::Scheme::Tcp;
+    return NetworkPort::Scheme::None;
+}
+
+// A name or IPv4 address as it stands, or an IPv6 address in brackets;
+// what follows it is left in `rest`.
+bool parseHost(const QString &text, QString &host, QString &rest)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    static const QRegularExpression ipv6(QStringLiteral("^[0-9A-Fa-f:.]*:[0-9A-Fa-f:.]*$"));
+    if (text.startsWith(QLatin1Char('['))) {
+        const qsizetype close = text.indexOf(QLatin1Char(']'));
+        host = text.mid(1, close - 1);
+        rest = text.mid(close + 1);
+        return close > 0 && ipv6.match(host).hasMatch();
+    }
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    host = text.left(colon).trimmed();
+    rest = colon < 0 ? QString() : text.mid(colon);
+    return name.match(host).hasMatch();
+}
+
+bool parseNetworkPort(const QString &text, quint16 &port)
+{
+    static const QRegularExpression digitsOnly(QStringLiteral("^[0-9]{1,5}$"));
+    const int number = text.toInt();
+    if (!digitsOnly.match(text).hasMatch() || number < 1 || number > 65535)
+        return false;
+    port = quint16(number);
+    return true;
+}
+
+// HOST:PORT[:SETTINGS], after the scheme's "//".
+QString parseNetwork(const QString &text, ParsedModeString &parsed)
+{
+    NetworkPort &network = parsed.network;
+    QString rest;
+    if (!parseHost(text, network.host, rest))
+        return hostField;
+    if (!rest.startsWith(QLatin1Char(':')))
+        return portField;
+    const qsizetype colon = rest.indexOf(QLatin1Char(':'), 1);
+    if (!parseNetworkPort(rest.mid(1, colon < 0 ? -1 : colon - 1).trimmed(), network.port))
+        return portField;
+    if (colon < 0)
+        return {};
+    if (network.scheme == NetworkPort::Scheme::Tcp)
+        return extraField; // nothing could apply them to a raw stream
+    network.settingsGiven = true;
+    return parseSettings(rest.mid(colon + 1).trimmed(), parsed.settings);
+}
+
 } // namespace
+
+bool isNetworkMode(const QString &modeString)
+{
+    qsizetype rest = 0;
+    return schemeOf(modeString, rest) != NetworkPort::Scheme::None;
+}
 
 ParsedModeString parseModeString(const QString &modeString)
 {
     ParsedModeString parsed;
+    qsizetype rest = 0;
+    parsed.network.scheme = schemeOf(modeString, rest);
+    if (parsed.network.scheme != NetworkPort::Scheme::None) {
+        parsed.wrongField = parseNetwork(modeString.mid(rest), parsed);
+        return parsed;
+    }
     const qsizetype colon = modeString.lastIndexOf(QLatin1Char(':'));
     const QString port
         = modeString.left(colon).trimmed(); // the whole string when there is no colon
@@ -199,8 +278,6 @@ ParsedModeString parseModeString(const QString &modeString)
         parsed.wrongField = portField;
         return parsed;
     }
-    parsed.wrongField = settings.contains(QLatin1Char('='))
-        ? parseKeyed(settings, parsed.settings)
-        : parsePositional(settings, parsed.settings);
+    parsed.wrongField = parseSettings(settings, parsed.settings);
     return parsed;
 }

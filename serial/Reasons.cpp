@@ -83,3 +83,32 @@ QString czechByteCount(qint64 bytes)
 {
     return QLocale(QLocale::Czech).toString(bytes);
 }
+
+QString networkFailureReason(NetworkFailure failure, const QString &host)
+{
+    switch (failure) {
+    case NetworkFailure::UnknownHost:
+        return QStringLiteral("neznámý počítač %1").arg(host);
+    case NetworkFailure::Refused:
+        return QStringLiteral("spojení odmítnuto");
+    case NetworkFailure::NoAnswer:
+        return QStringLiteral("server neodpovídá");
+    case NetworkFailure::Unreachable:
+        return QStringLiteral("síť je nedostupná");
+    case NetworkFailure::Lost:
+        return QStringLiteral("spojení ztraceno");
+    case NetworkFailure::Other:
+        break;
+    }
+    return QStringLiteral("chyba spojení");
+}
+
+QString lostPortReason()
+{
+    return QStringLiteral("port odpojen");
+}
+
+QString unconfirmedReason(const QStringList &names)
+{
+    return QStringLiteral("server nepotvrdil %1").arg(names.join(QStringLiteral(", ")));
+}

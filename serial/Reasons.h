@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // A mode string with a setting that cannot be used; field is its Czech name.
 QString invalidSettingReason(const QString &field);
@@ -23,3 +24,16 @@ QString fileFailureReason(int systemError);
 // A count of bytes as Czech writes it, with a blank between thousands
 // ("183 640").
 QString czechByteCount(qint64 bytes);
+
+// What became of a connection to a port on another machine.
+enum class NetworkFailure { UnknownHost, Refused, NoAnswer, Unreachable, Lost, Other };
+
+// Why a port on another machine did not open, or closed; host is the
+// name the operator gave.
+QString networkFailureReason(NetworkFailure failure, const QString &host);
+
+// Why a local port closed by itself.
+QString lostPortReason();
+
+// What a server left unconfirmed, by the names of the settings and lines.
+QString unconfirmedReason(const QStringList &names);

@@ -17,6 +17,8 @@
 // line in break.
 #pragma once
 
+#include "Reasons.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -25,6 +27,8 @@
 struct OpenOutcome {
     bool opened = false;
     QString reason; // short Czech reason when not opened
+    // Still connecting: the outcome comes later, through openSettled.
+    bool pending = false;
 };
 
 class SerialLine {
@@ -32,8 +36,19 @@ public:
     virtual ~SerialLine() = default;
 
     // Opens the port the mode string names, closing any port open before.
+    // A local port answers at once; a port on another machine answers
+    // pending and settles later through openSettled, unless CLOSECOM or
+    // another OPENCOM cancels it first.
     virtual OpenOutcome OPENCOM(const QByteArray &modeString) = 0;
     virtual void CLOSECOM() = 0;
+
+    // Called once with the outcome of an open that answered pending.
+    std::function<void(const OpenOutcome &outcome)> openSettled;
+    // Called while a port is open when there is more to tell of it, such as
+    // settings the far end has not confirmed; a short Czech remark.
+    std::function<void(const QString &remark)> remarked;
+    // Why the port was lost, after portLost.
+    virtual QString lostReason() const { return lostPortReason(); }
 
     // Output lines: 0 off, 1 on.
     virtual void DTR(qint16 level) = 0;
@@ -63,4 +78,9 @@ public:
     // with the bytes that did not go out; the line then behaves as with no
     // port open.
     std::function<void(qint64 unsent)> portLost;
+
+    // Called with each piece of bytes as the line receives it, before
+    // READBYTE hands them out, so what must answer at once need not wait
+    // for the window's poll.
+    std::function<void(const QByteArray &bytes)> bytesArrived;
 };

@@ -38,7 +38,8 @@ namespace {
 const QString openedSuffix = QStringLiteral(" : OTEVŘEN");
 const QString closedSuffix = QStringLiteral(" : ZAVŘEN");
 const QString notOpenedSuffix = QStringLiteral(" : NEOTEVŘEN – ");
-const QString lostSuffix = QStringLiteral(" : ZAVŘEN – port odpojen");
+const QString lostSuffix = QStringLiteral(" : ZAVŘEN – ");
+const QString connectingSuffix = QStringLiteral(" : PŘIPOJUJE SE");
 const QString reconnectedSuffix = QStringLiteral(" : OTEVŘEN – znovu připojen");
 const QString sendingSuffix = QStringLiteral(" : ODESÍLÁ SE – zbývá %1 B");
 
@@ -173,16 +174,42 @@ void Terminal::carryOut(PortAction action, qint64 unsent)
     }
 }
 
+// A port on another machine says it is connecting and settles later;
+// "ZAVŘÍT COM" meanwhile cancels it.
 void Terminal::openPort(qint64 unsent)
 {
-    const OpenOutcome outcome = line.OPENCOM(Windows1250::encode(Text1->text()));
-    if (outcome.opened) {
-        Text1->rememberOpened(Text1->text());
-        reconnectWatch->noteOpened(Text1->text());
-    }
+    lineMode = Text1->text();
+    const OpenOutcome outcome = line.OPENCOM(Windows1250::encode(lineMode));
     dropOutputLines();
-    Text2->setPortState(Text1->text()
+    if (outcome.pending) {
+        unsentBeforeOpen = unsent;
+        Text2->setPortState(lineMode + connectingSuffix + notSent(unsent));
+        return;
+    }
+    showOpenOutcome(outcome, unsent);
+}
+
+void Terminal::settleOpen(const OpenOutcome &outcome)
+{
+    if (reconnectWatch->awaitsOpen())
+        return reconnectWatch->settle(outcome);
+    showOpenOutcome(outcome, std::exchange(unsentBeforeOpen, 0));
+}
+
+void Terminal::showOpenOutcome(const OpenOutcome &outcome, qint64 unsent)
+{
+    if (outcome.opened) {
+        Text1->rememberOpened(lineMode);
+        reconnectWatch->noteOpened(lineMode);
+    }
+    Text2->setPortState(lineMode
         + (outcome.opened ? openedSuffix : notOpenedSuffix + outcome.reason) + notSent(unsent));
+}
+
+// Such as settings the server left unconfirmed: the port works on.
+void Terminal::showRemark(const QString &remark)
+{
+    Text2->setPortState(lineMode + openedSuffix + QStringLiteral(" – ") + remark);
 }
 
 void Terminal::closePort(qint64 unsent)
@@ -235,7 +262,7 @@ void Terminal::showPortLost(qint64 unsent)
     unsent += sending->cut() + std::exchange(notSentByStop, 0);
     reconnectWatch->watchFor(Check1->isChecked(), Check2->isChecked());
     dropOutputLines();
-    Text2->setPortState(Text1->text() + lostSuffix + notSent(unsent));
+    Text2->setPortState(Text1->text() + lostSuffix + line.lostReason() + notSent(unsent));
 }
 
 // A lost device is watched for; the status line's context menu turns the
@@ -252,6 +279,7 @@ void Terminal::setUpReconnect()
 // string it was opened with, which names where the device came back.
 void Terminal::showReopened(const QString &mode, bool dtr, bool rts)
 {
+    lineMode = mode;
     Text1->setText(mode);
     Check1->setChecked(dtr);
     Check2->setChecked(rts);

@@ -10,6 +10,8 @@
 
 #include <QAction>
 
+#include <utility>
+
 namespace {
 
 QString portNameOf(const QString &mode)
@@ -44,7 +46,17 @@ ReconnectWatch::ReconnectWatch(
 void ReconnectWatch::noteOpened(const QString &mode)
 {
     openedMode = mode;
-    identity = identityOf(listPorts(), portNameOf(mode));
+    const NetworkPort where = parseModeString(mode).network;
+    network = where.scheme != NetworkPort::Scheme::None;
+    identity = network ? where.host + u' ' + QString::number(where.port)
+                       : identityOf(listPorts(), portNameOf(mode));
+}
+
+void ReconnectWatch::stop()
+{
+    looks.stop();
+    if (std::exchange(awaiting, false))
+        line.CLOSECOM();
 }
 
 bool ReconnectWatch::watchFor(bool dtr, bool rts)
@@ -53,12 +65,21 @@ bool ReconnectWatch::watchFor(bool dtr, bool rts)
         return false;
     lostDtr = dtr;
     lostRts = rts;
-    looks.start();
+    looks.start(network ? 500 : 1000);
     return true;
 }
 
 void ReconnectWatch::look()
 {
+    if (network) {
+        if (awaiting)
+            return;
+        const OpenOutcome outcome = line.OPENCOM(Windows1250::encode(openedMode));
+        awaiting = outcome.pending;
+        if (!awaiting)
+            reopen(outcome);
+        return;
+    }
     const QList<PortInfo> ports = listPorts();
     const QString device = deviceWithIdentity(ports, identity);
     if (device.isEmpty())
@@ -66,9 +87,24 @@ void ReconnectWatch::look()
     const QString mode = identityOf(ports, portNameOf(openedMode)) == identity
         ? openedMode
         : atPath(openedMode, device);
-    if (!line.OPENCOM(Windows1250::encode(mode)).opened)
+    const OpenOutcome outcome = line.OPENCOM(Windows1250::encode(mode));
+    if (outcome.opened)
+        openedMode = mode;
+    reopen(outcome);
+}
+
+void ReconnectWatch::settle(const OpenOutcome &outcome)
+{
+    awaiting = false;
+    reopen(outcome);
+}
+
+// A device not ready yet, or a server not back yet, is tried again at the
+// next look.
+void ReconnectWatch::reopen(const OpenOutcome &outcome)
+{
+    if (!outcome.opened)
         return;
     stop();
-    openedMode = mode;
-    emit reopened(mode, lostDtr, lostRts);
+    emit reopened(openedMode, lostDtr, lostRts);
 }

@@ -14,6 +14,11 @@
 // where it came back, with the same settings. A device that is back but not
 // ready yet is tried again at the next look. "Znovu připojit po odpojení"
 // turns the watch on and off, on by default and remembered.
+//
+// A port on another machine is identified by its host and port: the watch
+// tries to connect twice a second, so a server that returns is reached
+// within a second, and a connection under way is waited for before the
+// next try.
 #pragma once
 
 #include "serial/PortList.h"
@@ -25,6 +30,7 @@
 
 class QAction;
 class SerialLine;
+struct OpenOutcome;
 
 class ReconnectWatch : public QObject {
     Q_OBJECT
@@ -40,7 +46,10 @@ public:
     // The port opened last went away, with DTR and RTS so; false when it is
     // not watched for.
     bool watchFor(bool dtr, bool rts);
-    void stop() { looks.stop(); }
+    void stop();
+    // Whether an open the watch began is still connecting, and its outcome.
+    bool awaitsOpen() const { return awaiting; }
+    void settle(const OpenOutcome &outcome);
 
 signals:
     // Open again, with the mode string it was opened with.
@@ -48,6 +57,7 @@ signals:
 
 private:
     void look();
+    void reopen(const OpenOutcome &outcome);
 
     SerialLine &line;
     std::function<QList<PortInfo>()> listPorts;
@@ -57,4 +67,6 @@ private:
     QString identity;
     bool lostDtr = false;
     bool lostRts = false;
+    bool network = false;
+    bool awaiting = false;
 };

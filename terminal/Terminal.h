@@ -37,6 +37,7 @@ class SendBox;
 class Sending;
 class SerialLine;
 class StatusLine;
+struct OpenOutcome;
 
 class Terminal : public QWidget {
     Q_OBJECT
@@ -103,6 +104,9 @@ private:
     void followWaitingAction();
     void carryOut(PortAction action, qint64 unsent);
     void openPort(qint64 unsent);
+    void settleOpen(const OpenOutcome &outcome);
+    void showOpenOutcome(const OpenOutcome &outcome, qint64 unsent);
+    void showRemark(const QString &remark);
     void closePort(qint64 unsent);
     void quit();
     void unload();
@@ -138,6 +142,10 @@ private:
     bool unloaded = false;
 
     ReconnectWatch *reconnectWatch = nullptr;
+    // The mode string of the port opened or connecting last, and what did
+    // not go out before a connection under way.
+    QString lineMode;
+    qint64 unsentBeforeOpen = 0;
 
     // The receive box's hex dump, in its place when chosen, and its menu
     // choice that makes an LF alone a line break.

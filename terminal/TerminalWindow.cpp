@@ -262,6 +262,8 @@ void Terminal::buildControls()
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &Terminal::Timer1_Timer);
     line.portLost = [this](qint64 unsent) { showPortLost(unsent); };
+    line.openSettled = [this](const OpenOutcome &outcome) { settleOpen(outcome); };
+    line.remarked = [this](const QString &remark) { showRemark(remark); };
     Text1->listPorts = [this] { return listPorts(); };
     recording = new Recording(Text2, *received, this);
     setUpSending();
@@ -386,4 +388,6 @@ void Terminal::startRecording(const QString &path)
 Terminal::~Terminal()
 {
     line.portLost = nullptr;
+    line.openSettled = nullptr;
+    line.remarked = nullptr;
 }

@@ -36,6 +36,8 @@ private slots:
     void shouldParseGoodStrings();
     void shouldNameTheWrongField_data();
     void shouldNameTheWrongField();
+    void shouldReadPortsOnOtherMachines_data();
+    void shouldReadPortsOnOtherMachines();
 };
 
 void ModeStringTest::shouldParseGoodStrings_data()
@@ -148,6 +150,32 @@ void ModeStringTest::shouldNameTheWrongField_data()
                                       << "řízení toku";
     QTest::newRow("keyed missing value") << "COM1:baud= data=8"
                                          << "rychlost";
+    QTest::newRow("network without host") << "rfc2217://:7000"
+                                          << "počítač";
+    QTest::newRow("IPv6 without brackets") << "rfc2217://::1:7000"
+                                           << "počítač";
+    QTest::newRow("unclosed bracket") << "tcp://[::1:7000"
+                                      << "počítač";
+    QTest::newRow("brackets round a name") << "tcp://[localhost]:7000"
+                                           << "počítač";
+    QTest::newRow("host with a slash") << "tcp://a/b:7000"
+                                       << "počítač";
+    QTest::newRow("network without port") << "rfc2217://host"
+                                          << "port";
+    QTest::newRow("network port 0") << "rfc2217://host:0"
+                                    << "port";
+    QTest::newRow("network port 65536") << "tcp://host:65536"
+                                        << "port";
+    QTest::newRow("network port not a number") << "tcp://host:telnet"
+                                               << "port";
+    QTest::newRow("settings on a raw stream") << "tcp://host:7000:9600"
+                                              << "nadbytečný údaj";
+    QTest::newRow("empty settings on a raw stream") << "tcp://host:7000:"
+                                                    << "nadbytečný údaj";
+    QTest::newRow("network settings read as a port's") << "rfc2217://host:7000:9600,Q"
+                                                       << "parita";
+    QTest::newRow("network keyed settings") << "rfc2217://host:7000:baud=9600 speed=1"
+                                            << "nadbytečný údaj";
 }
 
 void ModeStringTest::shouldNameTheWrongField()
@@ -155,6 +183,58 @@ void ModeStringTest::shouldNameTheWrongField()
     QFETCH(QString, modeString);
     QFETCH(QString, wrongField);
     QCOMPARE(parseModeString(modeString).wrongField, wrongField);
+}
+
+void ModeStringTest::shouldReadPortsOnOtherMachines_data()
+{
+    using Scheme = NetworkPort::Scheme;
+    QTest::addColumn<QString>("modeString");
+    QTest::addColumn<Scheme>("scheme");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<bool>("settingsGiven");
+    QTest::addColumn<qint32>("baudRate");
+    QTest::addColumn<QSerialPort::FlowControl>("flow");
+
+    const auto none = QSerialPort::NoFlowControl;
+    QTest::newRow("rfc2217 alone") << "rfc2217://127.0.0.1:7000" << Scheme::Rfc2217 << "127.0.0.1"
+                                   << 7000 << false << 9600 << none;
+    QTest::newRow("rfc2217 with settings")
+        << "rfc2217://127.0.0.1:7000:115200,N,8,1" << Scheme::Rfc2217 << "127.0.0.1" << 7000 << true
+        << 115200 << none;
+    QTest::newRow("scheme in any case") << "RFC2217://lab-host.example:1:19" << Scheme::Rfc2217
+                                        << "lab-host.example" << 1 << true << 19200 << none;
+    QTest::newRow("keyed settings and flow")
+        << "rfc2217://h:65535:baud=57600 octs=on" << Scheme::Rfc2217 << "h" << 65535 << true
+        << 57600 << QSerialPort::HardwareControl;
+    QTest::newRow("empty settings are the defaults")
+        << "rfc2217://h:7000:" << Scheme::Rfc2217 << "h" << 7000 << true << 9600 << none;
+    QTest::newRow("IPv6 in brackets")
+        << "rfc2217://[::1]:7000:4800" << Scheme::Rfc2217 << "::1" << 7000 << true << 4800 << none;
+    QTest::newRow("raw stream") << "tcp://10.0.0.5:4001" << Scheme::Tcp << "10.0.0.5" << 4001
+                                << false << 9600 << none;
+    QTest::newRow("raw stream, upper case, IPv6")
+        << "TCP://[fe80::1]:23" << Scheme::Tcp << "fe80::1" << 23 << false << 9600 << none;
+    QTest::newRow("blanks around")
+        << " tcp://host : 7000 " << Scheme::Tcp << "host" << 7000 << false << 9600 << none;
+    // Without its "//" a scheme is a port name, as it always was.
+    QTest::newRow("scheme without slashes is a port")
+        << "tcp:9600" << Scheme::None << "" << 0 << false << 9600 << none;
+}
+
+void ModeStringTest::shouldReadPortsOnOtherMachines()
+{
+    QFETCH(QString, modeString);
+    QFETCH(NetworkPort::Scheme, scheme);
+    const ParsedModeString parsed = parseModeString(modeString);
+    QCOMPARE(parsed.wrongField, QString());
+    QCOMPARE(parsed.network.scheme, scheme);
+    QCOMPARE(isNetworkMode(modeString), scheme != NetworkPort::Scheme::None);
+    QTEST(parsed.network.host, "host");
+    QTEST(int(parsed.network.port), "port");
+    QTEST(parsed.network.settingsGiven, "settingsGiven");
+    QTEST(parsed.settings.baudRate, "baudRate");
+    QTEST(parsed.settings.flowControl, "flow");
 }
 
 QTEST_GUILESS_MAIN(ModeStringTest)
