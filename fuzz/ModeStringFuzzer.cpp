@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Any text, of any length and with any characters, either parses into
-// settings QSerialPort can take for the port the text names, or names the
-// field that is wrong. It never crashes.
+// settings QSerialPort can take for the port the text names (or the host
+// and port of a port on another machine that it names), or names the field
+// that is wrong. It never crashes.
 #include "serial/ModeString.h"
 #include "serial/Windows1250.h"
 
@@ -34,6 +35,18 @@ void checkModeString(const QString &text)
     require(settings.stopBits == QSerialPort::OneStop || settings.stopBits == QSerialPort::TwoStop
             || settings.stopBits == QSerialPort::OneAndHalfStop,
         "stop bits out of range", text);
+
+    const NetworkPort &network = parsed.network;
+    require(isNetworkMode(text) == (network.scheme != NetworkPort::Scheme::None),
+        "network port told apart two ways", text);
+    if (network.scheme != NetworkPort::Scheme::None) {
+        require(network.port >= 1, "network port 0", text);
+        require(
+            !network.host.isEmpty() && text.contains(network.host), "host not the one named", text);
+        require(network.scheme == NetworkPort::Scheme::Rfc2217 || !network.settingsGiven,
+            "settings on a raw stream", text);
+        return;
+    }
 
     // The port is the one named before the last colon: COMn, an absolute
     // path, or a bare name that cannot leave the device directory.
