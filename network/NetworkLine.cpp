@@ -172,8 +172,8 @@ void NetworkLine::sendSettings()
         request(protocol.setStopSize(stopBitsOf(settings.stopBits), now()));
         request(protocol.setFlowControl(flowOf(settings.flowControl), now()));
     }
-    request(protocol.setModemStateMask(
-        TelnetComPort::cts | TelnetComPort::dsr | TelnetComPort::dcd | TelnetComPort::ri, now()));
+    // With the changes' bits too: servers may report only when one is set.
+    request(protocol.setModemStateMask(0xff, now()));
 }
 
 void NetworkLine::settle(const OpenOutcome &outcome)

@@ -156,13 +156,12 @@ QByteArray TelnetComPort::sendQueued()
     return wire;
 }
 
-// A request is confirmed by the server's answer with the same value; an
-// answer with another value leaves it unconfirmed.
-void TelnetComPort::confirm(quint8 command, quint8 group, const QByteArray &value)
+// Any answer of the same kind confirms a request: servers answer BREAK off
+// as on, and a rate they cannot set with the one they kept.
+void TelnetComPort::confirm(quint8 command, quint8 group)
 {
     requests.removeIf([&](const Request &request) {
-        return request.sent && request.command == command && request.group == group
-            && (request.value.isEmpty() || request.value == value);
+        return request.sent && request.command == command && request.group == group;
     });
 }
 
@@ -261,7 +260,7 @@ void TelnetComPort::handleOption(quint8 verb, quint8 option, QByteArray &answer)
             if (!asked(WILL))
                 answer += bytesOf({IAC, WILL, option});
             agreed = true;
-            confirm(WILL, option, {});
+            confirm(WILL, option);
             if (option == comPortOption)
                 answer += sendQueued();
         } else {
@@ -285,7 +284,7 @@ void TelnetComPort::handleOption(quint8 verb, quint8 option, QByteArray &answer)
                 theyAreBinary = true;
                 if (!asked(DO))
                     answer += bytesOf({IAC, DO, option});
-                confirm(DO, option, {});
+                confirm(DO, option);
             } else if (!theyGoAheadSuppressed) {
                 theyGoAheadSuppressed = true;
                 answer += bytesOf({IAC, DO, option});
@@ -311,6 +310,8 @@ void TelnetComPort::handleSubnegotiation()
     const QByteArray value = sub.mid(2);
     switch (command) {
     case notifyModemState:
+        // Servers report the lines without answering the mask itself.
+        confirm(::setModemStateMask, 0);
         if (!value.isEmpty())
             lines = quint8(value.at(0)) & (cts | dsr | ri | dcd);
         break;
@@ -321,7 +322,7 @@ void TelnetComPort::handleSubnegotiation()
         suspended = false;
         break;
     default:
-        confirm(command, groupOf(command, value), value);
+        confirm(command, groupOf(command, value));
         break;
     }
 }

@@ -12,9 +12,9 @@
 // never holds anything back: payload goes out from the first byte, and
 // COM-PORT requests made before the server has agreed to the option wait
 // only for that agreement. Each request, and each option asked for, waits
-// for the server's confirmation under a short Czech name; a newer request
-// of the same kind replaces an older one, and takeUnconfirmed() names those
-// left unanswered (or answered with another value) for long enough, once.
+// for the server's answer under a short Czech name; a newer request of the
+// same kind replaces an older one, and takeUnconfirmed() names those left
+// unanswered for long enough, once.
 // The server may ask to suspend the payload (FLOWCONTROL-SUSPEND) until it
 // asks to resume; outputSuspended() says so.
 #pragma once
@@ -81,7 +81,7 @@ private:
         quint8 command, const QByteArray &value, const QString &name, qint64 now, quint8 group = 0);
     QByteArray control(quint8 value, const QString &name, qint64 now);
     void await(Request request);
-    void confirm(quint8 command, quint8 group, const QByteArray &value);
+    void confirm(quint8 command, quint8 group);
     void handleOption(quint8 verb, quint8 option, QByteArray &answer);
     void handleSubnegotiation();
     QByteArray sendQueued();

@@ -236,9 +236,12 @@ void TelnetComPortTest::shouldReadTheModemLines()
 {
     QFETCH(int, notified);
     TelnetComPort telnet = agreed();
+    telnet.setModemStateMask(0xff, 0);
     telnet.receive(fromServer(107, bytes({0xf0})));
     telnet.receive(fromServer(107, bytes({notified})));
     QTEST(int(telnet.modemState()), "lines");
+    // The server reports the lines without answering the mask.
+    QCOMPARE(telnet.takeUnconfirmed(0), QStringList());
 }
 
 // What was asked at 0 and 1000 is looked at when 2 s have passed since
@@ -257,9 +260,11 @@ void TelnetComPortTest::shouldNameWhatIsUnconfirmed_data()
         << allOptions + baud + dtrOn + rtsOn << QStringList() << QStringList();
     QTest::newRow("DTR left unanswered")
         << allOptions + baud + rtsOn << QStringList{"DTR"} << QStringList();
-    QTest::newRow("rate answered with another")
-        << allOptions + fromServer(101, bytes({0, 0, 0x4b, 0})) + dtrOn + rtsOn
-        << QStringList{"rychlost"} << QStringList();
+    QTest::newRow("rate answered with the one kept")
+        << allOptions + fromServer(101, bytes({0, 0, 0x4b, 0})) + dtrOn + rtsOn << QStringList()
+        << QStringList();
+    QTest::newRow("DTR answered as RTS")
+        << allOptions + baud + rtsOn + rtsOn << QStringList{"DTR"} << QStringList();
     QTest::newRow("newer not yet named")
         << allOptions + baud + dtrOn << QStringList() << QStringList{"RTS"};
     QTest::newRow("no answer at all")

@@ -9,9 +9,10 @@
  * there and reads back DTR and RTS. Every other request goes to the system.
  *
  * A pseudo-terminal forces 8 data bits and no parity whatever it is asked,
- * so the control flags each tcsetattr asks for are also appended, as a
- * number on a line, to the same path with ".cflag" added, before the request
- * goes to the system.
+ * so the control flags each tcsetattr asks for (or each TCSETS request, for
+ * a program that sets the terminal with ioctl itself) are also appended, as
+ * a number on a line, to the same path with ".cflag" added, before the
+ * request goes to the system.
  */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -73,6 +74,27 @@ static void noteBreak(const char *path, int on)
     fclose(file);
 }
 
+#ifdef TCSETS2
+/* The kernel's, which the C library's headers name but do not give. */
+struct termios2 {
+    tcflag_t c_iflag, c_oflag, c_cflag, c_lflag;
+    cc_t c_line;
+    cc_t c_cc[19];
+    speed_t c_ispeed, c_ospeed;
+};
+#endif
+
+static void noteControlFlags(const char *path, unsigned flags)
+{
+    char flagsPath[4096];
+    snprintf(flagsPath, sizeof flagsPath, "%s.cflag", path);
+    FILE *file = fopen(flagsPath, "a");
+    if (file) {
+        fprintf(file, "%u\n", flags);
+        fclose(file);
+    }
+}
+
 int ioctl(int descriptor, unsigned long request, ...)
 {
     va_list arguments;
@@ -100,6 +122,17 @@ int ioctl(int descriptor, unsigned long request, ...)
         case TIOCCBRK:
             noteBreak(path, request == TIOCSBRK);
             return 0;
+        case TCSETS:
+        case TCSETSW:
+        case TCSETSF:
+#ifdef TCSETS2
+        case TCSETS2:
+        case TCSETSW2:
+        case TCSETSF2:
+#endif
+            /* The kernel's termios and termios2 begin as the C library's. */
+            noteControlFlags(path, ((const struct termios *)argument)->c_cflag);
+            break;
         }
     }
     static int (*systemIoctl)(int, unsigned long, ...);
@@ -111,15 +144,8 @@ int ioctl(int descriptor, unsigned long request, ...)
 int tcsetattr(int descriptor, int when, const struct termios *settings)
 {
     const char *path = getenv("MODEM_LINES_FILE");
-    if (path && isPseudoTerminal(descriptor)) {
-        char flagsPath[4096];
-        snprintf(flagsPath, sizeof flagsPath, "%s.cflag", path);
-        FILE *file = fopen(flagsPath, "a");
-        if (file) {
-            fprintf(file, "%u\n", (unsigned)settings->c_cflag);
-            fclose(file);
-        }
-    }
+    if (path && isPseudoTerminal(descriptor))
+        noteControlFlags(path, (unsigned)settings->c_cflag);
     static int (*systemTcsetattr)(int, int, const struct termios *);
     if (!systemTcsetattr)
         systemTcsetattr = (int (*)(int, int, const struct termios *))dlsym(RTLD_NEXT, "tcsetattr");
