@@ -59,6 +59,8 @@ private slots:
     void shouldSayWhatAStalledDeviceLeftWhenQuitting();
     void shouldClickTheFocusedButtonWithEnterOrSpace_data();
     void shouldClickTheFocusedButtonWithEnterOrSpace();
+    void shouldShowAConnectionUnderWay_data();
+    void shouldShowAConnectionUnderWay();
 };
 
 void PortCommandsTest::shouldCallTheLineAndShowTheStatus_data()
@@ -279,6 +281,50 @@ void PortCommandsTest::shouldClickTheFocusedButtonWithEnterOrSpace()
     QTest::keyClick(sendBox, Qt::Key_Return);
     QTest::keyClicks(sendBox, "Z");
     QCOMPARE(sendBox->toPlainText(), QStringLiteral("AT\nZ"));
+}
+
+// A line that needs time to connect: what the line says later shows under
+// the mode string it was opened with, and "ZAVŘÍT COM" cancels it.
+void PortCommandsTest::shouldShowAConnectionUnderWay_data()
+{
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QString>("status");
+
+    const QString mode = "rfc2217://127.0.0.1:7000";
+    QTest::newRow("connecting") << QStringList{"open"} << mode + " : PŘIPOJUJE SE";
+    QTest::newRow("connected") << QStringList{"open", "opened"} << mode + " : OTEVŘEN";
+    QTest::newRow("refused") << QStringList{"open", "refused"}
+                             << mode + " : NEOTEVŘEN – spojení odmítnuto";
+    QTest::newRow("cancelled") << QStringList{"open", "close"} << mode + " : ZAVŘEN";
+    QTest::newRow("mode string edited meanwhile")
+        << QStringList{"open", "type COM3", "opened"} << mode + " : OTEVŘEN";
+    QTest::newRow("unconfirmed") << QStringList{"open", "opened", "remark"}
+                                 << mode + " : OTEVŘEN – server nepotvrdil DTR";
+    QTest::newRow("lost") << QStringList{"open", "opened", "lost"}
+                          << mode + " : ZAVŘEN – port odpojen";
+}
+
+void PortCommandsTest::shouldShowAConnectionUnderWay()
+{
+    QFETCH(QStringList, actions);
+    FakeSerialLine line;
+    line.openOutcome = {false, {}, true};
+    Terminal window(line);
+    act(window, "type rfc2217://127.0.0.1:7000");
+    for (const QString &action : actions) {
+        if (action == "opened")
+            line.openSettled({true, {}});
+        else if (action == "refused")
+            line.openSettled({false, QStringLiteral("spojení odmítnuto")});
+        else if (action == "remark")
+            line.remarked(QStringLiteral("server nepotvrdil DTR"));
+        else if (action == "lost")
+            line.portLost(0);
+        else
+            act(window, action);
+    }
+    QTEST(control<QLineEdit>(window, "Text2")->text(), "status");
+    QCOMPARE(line.calls.count("CLOSECOM"), actions.count("close"));
 }
 
 QTEST_MAIN(PortCommandsTest)
