@@ -86,8 +86,11 @@ void ModeBox::fillChoices()
         item->setData(mode, completionRole);
         choices->appendRow(item);
     }
-    const bool soundSettings
-        = text().contains(u':') && parseModeString(text()).wrongField.isEmpty();
+    // A port on another machine lends its settings only when it has some:
+    // its own port number is no speed.
+    const ParsedModeString parsed = parseModeString(text());
+    const bool soundSettings = text().contains(u':') && parsed.wrongField.isEmpty()
+        && (parsed.network.scheme == NetworkPort::Scheme::None || parsed.network.settingsGiven);
     const QString settings = soundSettings ? text().section(u':', -1) : QString();
     for (const PortInfo &port : listPorts()) {
         auto *item = new QStandardItem(described(port));

@@ -211,6 +211,10 @@ void Terminal::buildControls()
             "Nastavení: rychlost, parita N/E/O/M/S, datové bity 5–8, stop bity 1, 1.5 nebo 2 "
             "(1.5 s tečkou; Linux jej nastavit neumí, port s ním odmítne), "
             "řízení toku X (XON/XOFF) nebo P (RTS/CTS).\n"
+            "Port na jiném počítači: rfc2217://POČÍTAČ:PORT[:NASTAVENÍ] (server RFC 2217, "
+            "například ser2net; bez nastavení zůstane to serverovo) nebo tcp://POČÍTAČ:PORT "
+            "(prostý proud bajtů), například rfc2217://192.168.1.20:7000:115200,N,8,1 "
+            "nebo tcp://[::1]:4001.\n"
             "Při psaní nabídne přítomné porty a dříve otevřené řetězce; šipky nahoru a dolů "
             "procházejí dříve otevřené."},
         {"Label1", Kind::Label, "sériový port \"com\"", 2520, 2400, 1575, 255, 9.75, 21, None,

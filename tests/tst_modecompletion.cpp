@@ -74,6 +74,7 @@ private slots:
     void shouldWalkTheRememberedModeStringsWithUpAndDown();
     void shouldCompleteAPortSoThatItOpens_data();
     void shouldCompleteAPortSoThatItOpens();
+    void shouldRememberAPortOnAnotherMachineOnceConnected();
 };
 
 void ModeCompletionTest::shouldOfferThePortsPresentOnceTypingStarts()
@@ -179,6 +180,15 @@ void ModeCompletionTest::shouldCompleteAPortSoThatItOpens_data()
     QTest::newRow("colons in the path, no settings") << "" << byPath << byPath + ":9600,N,8,1";
     QTest::newRow("colons in the path, a path with colons in the box")
         << byPath << byPath << byPath + ":9600,N,8,1";
+    QTest::newRow("a network port is no speed") << "rfc2217://127.0.0.1:7000"
+                                                << "/dev/ttyUSB0"
+                                                << "/dev/ttyUSB0";
+    QTest::newRow("a raw stream's port is no speed") << "tcp://[::1]:4001"
+                                                     << "/dev/ttyUSB0"
+                                                     << "/dev/ttyUSB0";
+    QTest::newRow("a network port's settings") << "rfc2217://127.0.0.1:7000:115200,E,7,1"
+                                               << "/dev/ttyUSB0"
+                                               << "/dev/ttyUSB0:115200,E,7,1";
 }
 
 void ModeCompletionTest::shouldCompleteAPortSoThatItOpens()
@@ -202,6 +212,23 @@ void ModeCompletionTest::shouldCompleteAPortSoThatItOpens()
     const ParsedModeString parsed = parseModeString(completed);
     QCOMPARE(parsed.wrongField, QString());
     QCOMPARE(parsed.settings.portName, port);
+}
+
+void ModeCompletionTest::shouldRememberAPortOnAnotherMachineOnceConnected()
+{
+    const auto remembered = [] {
+        return QSettings(QStringLiteral("comterm"), QStringLiteral("comterm"))
+            .value("openedModes")
+            .toStringList();
+    };
+    CompletingWindow shown;
+    shown.line.openOutcome = {false, {}, true};
+    shown.open("rfc2217://lab:7000:115200");
+    shown.line.openSettled({false, QStringLiteral("spojení odmítnuto")});
+    shown.open("tcp://lab:4001");
+    QCOMPARE(remembered(), QStringList());
+    shown.line.openSettled({true, {}});
+    QCOMPARE(remembered(), QStringList{"tcp://lab:4001"});
 }
 
 QTEST_MAIN(ModeCompletionTest)
