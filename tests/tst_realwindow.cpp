@@ -6,6 +6,7 @@
 #include "Fixtures.h"
 #include "LogRecord.h"
 #include "PtyPair.h"
+#include "Ser2Net.h"
 #include "serial/Windows1250.h"
 
 #include <QDateTime>
@@ -252,6 +253,7 @@ private slots:
     void shouldOpenExchangeSaveAndCloseByMouseAndKeyboard();
     void shouldReadTheReceiveBoxToAScreenReaderAndOfferItsSelection();
     void shouldOpenWhatIsTypedWithTheFirstClickListOrNoList();
+    void shouldOpenAPortOnAnotherMachineTypedIntoTheModeBox();
     void shouldFindTakeShortcutsAndLeaveANewPtyAlone();
     void shouldShowHexAndBreakAtLineFeedsFromTheMenu();
     void shouldDrawControlCharactersAsTheirPictures();
@@ -519,6 +521,35 @@ void RealWindowTest::shouldReadTheReceiveBoxToAScreenReaderAndOfferItsSelection(
 // which opens none) and opens each with one click; a second start offers
 // the mode strings that opened, and a click on "OTEVŘÍT COM" while that
 // list shows closes it and opens the port at once.
+// A serial port behind a ser2net the test started, typed into the box as
+// the operator does: the status line connects and opens, the DTR box
+// reaches the far device's line, and the send box's text its input.
+void RealWindowTest::shouldOpenAPortOnAnotherMachineTypedIntoTheModeBox()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    ModemLinesFile(directory.filePath("lines")).set(0);
+    Ser2Net server(pty.portPath(), directory.filePath("lines"));
+    QVERIFY2(server.start(), server.output().constData());
+    const QString mode
+        = QStringLiteral("rfc2217://127.0.0.1:%1:115200,N,8,1").arg(server.rfc2217Port());
+    startTerminal();
+    ScreenReader status;
+    QVERIFY(status.start(terminal.processId(), QStringLiteral("sériový port \"com\"")));
+    click(2040, 480); // the mode string box
+    xdotool({"key", "--window", window, "ctrl+a"});
+    xdotool({"type", "--delay", "5", mode});
+    click(5640, 1080); // "OTEVŘÍT COM"
+    QTRY_COMPARE_WITH_TIMEOUT(status.text(), mode + " : OTEVŘEN", 5000);
+    click(1920, 1920); // DTR
+    QTRY_VERIFY_WITH_TIMEOUT(modemLines() & TIOCM_DTR, 3000);
+    click(2000, 3500); // the send box
+    xdotool({"type", "--delay", "5", "AT"});
+    click(120, 1920); // "ODESLAT ZÁPIS TEXT"
+    QCOMPARE(pty.readAsDevice(2), QByteArray("AT"));
+    closeByTheCloseBox();
+}
+
 void RealWindowTest::shouldOpenWhatIsTypedWithTheFirstClickListOrNoList()
 {
     QTemporaryDir settings;
