@@ -8,6 +8,9 @@
 #include "Fixtures.h"
 #include "LogRecord.h"
 #include "PtyPair.h"
+#include "Ser2Net.h"
+#include "network/ChosenLine.h"
+#include "network/NetworkLine.h"
 #include "receive/FindField.h"
 #include "receive/HexView.h"
 #include "receive/ReceiveView.h"
@@ -612,6 +615,113 @@ void gigabyte(Extras extras = Extras::None, LineKind kind = LineKind::Plain)
     std::fflush(stdout);
 }
 
+// The line the program makes, counting the bytes it hands to the window
+// and holding each against the numbered lines made again.
+struct BothLines {
+    SerialPortLine localPort;
+    NetworkLine network;
+};
+
+class CheckingLine : private BothLines, public ChosenLine {
+public:
+    explicit CheckingLine(qint64 size)
+        : ChosenLine(BothLines::localPort, BothLines::network)
+        , expected(size)
+    {
+    }
+    qint16 READBYTE() override
+    {
+        const qint16 code = ChosenLine::READBYTE();
+        if (code < 0)
+            return code;
+        if (at == piece.size()) {
+            piece = expected.next();
+            at = 0;
+        }
+        if (at >= piece.size() || char(code) != piece.at(at))
+            ++wrong;
+        ++at;
+        ++handedOut;
+        return code;
+    }
+    qint64 handedOut = 0;
+    qint64 wrong = 0;
+
+private:
+    NumberedLines expected;
+    QByteArray piece;
+    qsizetype at = 0;
+};
+
+struct FloodFigures {
+    double seconds = 0;
+    double stallMs = 0;
+    double growthMiB = 0;
+    bool exact = false;
+};
+
+// The window opened with the mode string, and numbered lines written into
+// the far end of the pty as fast as it takes them.
+FloodFigures flood(const PtyPair &pty, const QString &mode, qint64 size)
+{
+    QTemporaryDir directory;
+    ScopedWorkingDirectory workingDirectory{directory.path()};
+    CheckingLine line(size);
+    Terminal window(line);
+    window.show();
+    control<QLineEdit>(window, "Text1")->setText(mode);
+    control<QPushButton>(window, "Command8")->click();
+    const auto *status = control<QLineEdit>(window, "Text2");
+    if (!QTest::qWaitFor([&] { return status->text().endsWith(" : OTEVŘEN"); }, 10000)) {
+        std::printf("| %s did not open: %s |\n", qPrintable(mode), qPrintable(status->text()));
+        return {};
+    }
+    QCoreApplication::processEvents();
+    const long residentBefore = residentBytes();
+    StallProbe probe;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::thread writer([&] { writeNumberedLines(pty.deviceDescriptor(), size); });
+    while (line.handedOut < size && elapsed.elapsed() < 1'200'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    FloodFigures figures;
+    figures.seconds = elapsed.nsecsElapsed() / 1e9;
+    writer.join();
+    probe.settle();
+    figures.stallMs = probe.longestGapMs;
+    figures.growthMiB = (residentBytes() - residentBefore) / 1048576.0;
+    figures.exact = line.handedOut == size && line.wrong == 0;
+    return figures;
+}
+
+// ser2net's own defaults pace a device by its characters, in pieces of 64
+// bytes, which holds a flood far below what a pty delivers; these let it
+// pass what comes as it comes.
+const QStringList ser2netFloodOptions{"dev-to-net-bufsize: 65536", "chardelay: false"};
+
+// The same numbered lines through ser2net's RFC 2217 port and through a
+// local pty, in the same run.
+void throughSer2net(qint64 size, const QStringList &ser2netOptions)
+{
+    PtyPair localPty;
+    const FloodFigures local = flood(localPty, localPty.portPath() + ":921600", size);
+    PtyPair farPty;
+    Ser2Net server(farPty.portPath(), {}, ser2netOptions);
+    if (!server.start()) {
+        std::printf("| ser2net did not start: %s |\n", server.output().constData());
+        return;
+    }
+    const FloodFigures network
+        = flood(farPty, QStringLiteral("rfc2217://127.0.0.1:%1").arg(server.rfc2217Port()), size);
+    std::printf("| %.0f MiB through ser2net (RFC 2217) | %.1f s, %.0f MiB/s | local pty %.1f s | "
+                "ratio %.2f | longest stall %.0f ms (local %.0f ms) | resident growth %.1f MiB "
+                "(local %.1f MiB) | %s (local %s) |\n",
+        size / 1048576.0, network.seconds, size / 1048576.0 / network.seconds, local.seconds,
+        network.seconds / local.seconds, network.stallMs, local.stallMs, network.growthMiB,
+        local.growthMiB, network.exact ? "exact" : "DIFFERS", local.exact ? "exact" : "DIFFERS");
+    std::fflush(stdout);
+}
+
 // One line of 256 MiB with no CR: the longest tick and paint while it grows,
 // then a repaint at its end and one at its start.
 void longLine()
@@ -788,6 +898,9 @@ int main(int argc, char *argv[])
         gigabyte(Extras::StampedAndRecorded);
     else if (workload == "long-line")
         longLine();
+    else if (workload == "ser2net")
+        throughSer2net(arguments.size() > 2 ? arguments.at(2).toLongLong() << 20 : qint64(1) << 30,
+            arguments.size() > 3 ? arguments.mid(3) : ser2netFloodOptions);
     if (!workload.isEmpty())
         return 0;
 
@@ -797,7 +910,7 @@ int main(int argc, char *argv[])
     for (const char *each : {"lines", "utf8", "utf8-colours", "lines-extras", "line-feeds",
              "random", "", "append", "append-utf8", "append-colours", "", "idle", "", "send",
              "paced", "", "save", "", "gigabyte", "", "gigabyte-utf8", "", "gigabyte-colours", "",
-             "gigabyte-extras", "", "long-line"}) {
+             "gigabyte-extras", "", "long-line", "", "ser2net"}) {
         if (!*each) {
             std::printf("\n");
             std::fflush(stdout);
@@ -806,7 +919,10 @@ int main(int argc, char *argv[])
         QProcess run;
         run.setProcessChannelMode(QProcess::ForwardedChannels);
         run.start(QCoreApplication::applicationFilePath(),
-            {QString::fromLatin1(each), QString::number(idleSeconds)});
+            // The ser2net row's second argument is its size in MiB.
+            QString::fromLatin1(each) == u"ser2net"
+                ? QStringList{QString::fromLatin1(each)}
+                : QStringList{QString::fromLatin1(each), QString::number(idleSeconds)});
         run.waitForFinished(-1);
     }
     return 0;

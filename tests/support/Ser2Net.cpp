@@ -37,7 +37,7 @@ bool listensOn(quint16 port)
     return false;
 }
 
-Ser2Net::Ser2Net(const QString &device, const QString &modemLinesFile)
+Ser2Net::Ser2Net(const QString &device, const QString &modemLinesFile, const QStringList &options)
     : modemLinesFile(modemLinesFile)
     , telnetPort(freePort())
     , rawPort(freePort())
@@ -53,7 +53,9 @@ Ser2Net::Ser2Net(const QString &device, const QString &modemLinesFile)
                            "  accepter: %2,127.0.0.1,%3\n"
                            "  connector: serialdev,%4,9600n81\n")
                 .arg(QLatin1String(name), QLatin1String(accepter), QString::number(port), device)
-                .toUtf8());
+                .toUtf8()
+            + (options.isEmpty() ? QByteArray()
+                                 : "  options:\n    " + options.join("\n    ").toUtf8() + '\n'));
     server.setProcessChannelMode(QProcess::MergedChannels);
 }
 

@@ -16,8 +16,9 @@
 
 class Ser2Net {
 public:
-    // modemLinesFile empty: no shim.
-    Ser2Net(const QString &device, const QString &modemLinesFile);
+    // modemLinesFile empty: no shim. options: lines of the connection's
+    // "options:" map, such as "dev-to-net-bufsize: 65536".
+    Ser2Net(const QString &device, const QString &modemLinesFile, const QStringList &options = {});
     ~Ser2Net();
 
     // Starts the server and waits until both ports listen; false if they
