@@ -115,6 +115,7 @@ private slots:
     void shouldSayWhyItDidNotOpen_data();
     void shouldSayWhyItDidNotOpen();
     void shouldReconnectOnceTheServerIsBack();
+    void shouldKeepWhatArrivedWhenTheConnectionIsLost();
 };
 
 void Ser2NetTest::initTestCase()
@@ -318,6 +319,24 @@ void Ser2NetTest::shouldReconnectOnceTheServerIsBack()
     QTRY_COMPARE_WITH_TIMEOUT(status->text(), mode + " : OTEVŘEN – znovu připojen", 1500);
     QVERIFY(control<QCheckBox>(window, "Check1")->isChecked());
     QTRY_VERIFY_WITH_TIMEOUT(bench.lines.bits() & TIOCM_DTR, 3000);
+}
+
+// Everything that reached the program before the server went is handed
+// out after it went.
+void Ser2NetTest::shouldKeepWhatArrivedWhenTheConnectionIsLost()
+{
+    Bench bench;
+    QVERIFY2(bench.server.start(), bench.server.output().constData());
+    QVERIFY(bench.open(bench.rfc2217()));
+    bool lost = false;
+    bench.line.portLost = [&](qint64) { lost = true; };
+    const QByteArray flood = everyByteValue(1024);
+    bench.pair.writeAsDevice(flood);
+    QTRY_COMPARE_WITH_TIMEOUT(bench.hooked.size(), flood.size(), 5000);
+    bench.server.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(lost, 3000);
+    QCOMPARE(bench.line.lostReason(), QStringLiteral("spojení ztraceno"));
+    QCOMPARE(bench.readAll(flood.size()), flood);
 }
 
 QTEST_MAIN(Ser2NetTest)
