@@ -132,15 +132,17 @@ OpenOutcome NetworkLine::OPENCOM(const QByteArray &modeString)
 }
 
 // Cancels a connection under way, unsettled. Whatever is still queued is
-// thrown away: the window waits for unsentBytes() to reach 0 first.
+// thrown away: the window waits for unsentBytes() to reach 0 first. What a
+// lost connection delivered stays to be handed out, as on a lost local
+// port, also through the reconnecting watch's tries.
 void NetworkLine::CLOSECOM()
 {
+    if (state == State::Open)
+        arrived.clear();
     state = State::Closed;
-    lost = false;
     answerLimit.stop();
     confirmations.stop();
     socket.abort();
-    arrived.clear();
     heldPayload.clear();
 }
 
@@ -195,7 +197,6 @@ void NetworkLine::handleError(QAbstractSocket::SocketError error)
     takeArrived();
     const qint64 unsent = socket.bytesToWrite() + heldPayload.size();
     state = State::Closed;
-    lost = true;
     confirmations.stop();
     heldPayload.clear();
     if (portLost)

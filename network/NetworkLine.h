@@ -70,5 +70,4 @@ private:
     QTimer answerLimit; // no answer to the connection in time
     QTimer confirmations; // names what the server has left unconfirmed
     QElapsedTimer clock;
-    bool lost = false;
 };

@@ -4,6 +4,7 @@
 #include "TelnetComPort.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -190,15 +191,25 @@ TelnetComPort::Received TelnetComPort::receive(const QByteArray &bytes)
 {
     Received received;
     received.payload.reserve(bytes.size());
-    for (char character : bytes) {
+    const char *const begin = bytes.constData();
+    const char *const end = begin + bytes.size();
+    for (const char *at = begin; at < end; ++at) {
+        const char character = *at;
         const quint8 byte = quint8(character);
         switch (state) {
-        case State::Data:
-            if (byte == IAC)
-                state = State::Command;
-            else
-                received.payload.append(character);
+        case State::Data: {
+            // The payload up to the next IAC goes in one piece.
+            const void *found = std::memchr(at, IAC, size_t(end - at));
+            const char *command = found ? static_cast<const char *>(found) : end;
+            received.payload.append(at, command - at);
+            if (!found) {
+                at = end - 1;
+                break;
+            }
+            at = command;
+            state = State::Command;
             break;
+        }
         case State::SubCommand:
             if (byte == IAC) {
                 if (sub.size() < subLimit)
