@@ -112,6 +112,13 @@ NetworkLine::NetworkLine()
     QObject::connect(&confirmations, &QTimer::timeout, &socket, [this] { tellUnconfirmed(); });
 }
 
+// The socket, destroyed last, would report its closing to members gone.
+NetworkLine::~NetworkLine()
+{
+    socket.disconnect();
+    socket.abort();
+}
+
 qint64 NetworkLine::now() const
 {
     return clock.elapsed();

@@ -29,6 +29,7 @@
 class NetworkLine : public SerialLine {
 public:
     NetworkLine();
+    ~NetworkLine() override;
 
     OpenOutcome OPENCOM(const QByteArray &modeString) override;
     void CLOSECOM() override;
