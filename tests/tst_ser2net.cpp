@@ -116,6 +116,7 @@ private slots:
     void shouldSayWhyItDidNotOpen();
     void shouldReconnectOnceTheServerIsBack();
     void shouldKeepWhatArrivedWhenTheConnectionIsLost();
+    void shouldCountOutputUntilTheDeviceHasTakenIt();
 };
 
 void Ser2NetTest::initTestCase()
@@ -337,6 +338,20 @@ void Ser2NetTest::shouldKeepWhatArrivedWhenTheConnectionIsLost()
     QTRY_VERIFY_WITH_TIMEOUT(lost, 3000);
     QCOMPARE(bench.line.lostReason(), QStringLiteral("spojení ztraceno"));
     QCOMPARE(bench.readAll(flood.size()), flood);
+}
+
+// What the window waits for before it closes: bytes on their way count
+// until the far device has read them.
+void Ser2NetTest::shouldCountOutputUntilTheDeviceHasTakenIt()
+{
+    Bench bench;
+    QVERIFY2(bench.server.start(), bench.server.output().constData());
+    QVERIFY(bench.open(bench.tcp()));
+    const QByteArray output = everyByteValue(16 * 1024); // 4 MiB
+    bench.line.SENDSTRING(output);
+    QVERIFY(bench.line.unsentBytes() > 0);
+    QCOMPARE(bench.pair.readAsDevice(output.size(), 20000), output);
+    QTRY_COMPARE_WITH_TIMEOUT(bench.line.unsentBytes(), qint64(0), 3000);
 }
 
 QTEST_MAIN(Ser2NetTest)
