@@ -63,4 +63,8 @@ public:
     // with the bytes that did not go out; the line then behaves as with no
     // port open.
     std::function<void(qint64 unsent)> portLost;
+    // Called with each piece of bytes as the line receives it, before
+    // READBYTE hands them out, so what must answer at once need not wait
+    // for the window's poll.
+    std::function<void(const QByteArray &bytes)> bytesArrived;
 };
