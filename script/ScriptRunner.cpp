@@ -316,6 +316,7 @@ void ScriptRunner::finish(Ending ending)
         return;
     running = false;
     waiting = false;
+    endedAs = ending;
     stepTimer.stop();
     notSent = remaining();
     pacedBytes.clear();

@@ -45,6 +45,8 @@ public:
     void arrived(const QByteArray &bytes);
 
     bool isRunning() const { return running; }
+    // How it ended, once it has.
+    Ending ending() const { return endedAs; }
     // The line of the step that runs, or that ended the script.
     int line() const;
     // In Czech, what the running step waits for; empty when it waits for
@@ -91,4 +93,5 @@ private:
     qsizetype pacedNext = 0;
     std::pair<int, int> pacedAt{0, 0};
     qint64 notSent = 0;
+    Ending endedAs = Ending::Stopped;
 };

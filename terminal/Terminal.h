@@ -33,6 +33,7 @@ class ReceivedDocument;
 class Recording;
 class ReconnectWatch;
 class Saves;
+class Scripting;
 class SendBox;
 class Sending;
 class SerialLine;
@@ -113,6 +114,7 @@ private:
     void showInputLines();
 
     void setUpSending();
+    void setUpScripting();
 
     SerialLine &line;
 
@@ -156,4 +158,6 @@ private:
     Recording *recording = nullptr;
 
     Saves *saves = nullptr; // a save, a clear or an exit asked for meanwhile waits for them
+
+    Scripting *scripting = nullptr; // a script run from the send box's menu
 };

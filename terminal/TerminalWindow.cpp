@@ -386,4 +386,5 @@ void Terminal::startRecording(const QString &path)
 Terminal::~Terminal()
 {
     line.portLost = nullptr;
+    line.bytesArrived = nullptr;
 }
