@@ -94,7 +94,6 @@ public:
     // The line up to its comment.
     QString source() const { return line.left(at).trimmed(); }
 
-private:
     bool skipBlanks()
     {
         while (at < line.size() && line[at].isSpace())
@@ -110,14 +109,27 @@ private:
         return {Token::Kind::Word, line.mid(from, at - from), {}, {}};
     }
 
+    // The whole line as the inside of a quoted text, its quotes as they are.
+    QByteArray wholeText()
+    {
+        --at;
+        wholeLine = true;
+        return quotedText().bytes;
+    }
+
+private:
     Token quotedText()
     {
         QByteArray bytes;
         QString pending; // characters not yet encoded, so escapes keep their place
         const auto flush = [&] { bytes += encodeWhole(page, std::exchange(pending, QString())); };
-        for (++at; at < line.size(); ++at) {
+        for (++at; at < line.size() || wholeLine; ++at) {
+            if (at >= line.size()) {
+                flush();
+                return {Token::Kind::Quoted, {}, bytes, {}};
+            }
             const QChar c = line[at];
-            if (c == u'"') {
+            if (c == u'"' && !wholeLine) {
                 ++at;
                 flush();
                 return {Token::Kind::Quoted, {}, bytes, {}};
@@ -195,6 +207,7 @@ private:
     const QString &line;
     CodePage page;
     qsizetype at = 0;
+    bool wholeLine = false;
 };
 
 int duration(const QString &word)
@@ -249,7 +262,8 @@ CodePage codePageNamed(const QString &name)
 
 QRegularExpression patternOf(const Token &token)
 {
-    QRegularExpression::PatternOptions options;
+    // \w and \b know Czech letters.
+    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
     for (const QChar flag : token.flags) {
         if (flag == u'i')
             options |= QRegularExpression::CaseInsensitiveOption;
@@ -499,6 +513,78 @@ private:
 };
 
 } // namespace
+
+QByteArray Scripts::bytesOf(const QString &text, CodePage page, QString &refusal)
+{
+    try {
+        return LineReader(text, page).wholeText();
+    } catch (const Refusal &refused) {
+        refusal = refused.reason;
+        return {};
+    }
+}
+
+namespace {
+
+void add(Scripts::DecodedBytes &decoded, char32_t character, qsizetype end)
+{
+    for (const QChar c : QChar::fromUcs4(character)) {
+        decoded.text += c;
+        decoded.ends.push_back(end);
+    }
+}
+
+// UTF-8 by hand, since a piece may start inside a character: a byte that
+// begins no whole character stands for itself as U+FFFD.
+Scripts::DecodedBytes decodeUtf8(const QByteArray &bytes)
+{
+    Scripts::DecodedBytes decoded;
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    for (qsizetype at = 0; at < size;) {
+        const unsigned char lead = data[at];
+        const int length = lead < 0x80    ? 1
+            : lead >= 0xC2 && lead < 0xE0 ? 2
+            : lead >= 0xE0 && lead < 0xF0 ? 3
+            : lead >= 0xF0 && lead < 0xF5 ? 4
+                                          : 0;
+        char32_t character = length == 1 ? lead
+            : length == 2                ? lead & 0x1F
+            : length == 3                ? lead & 0x0F
+                                         : lead & 0x07;
+        bool whole = length > 0 && at + length <= size;
+        for (int i = 1; whole && i < length; ++i) {
+            whole = (data[at + i] & 0xC0) == 0x80;
+            character = character << 6 | (data[at + i] & 0x3F);
+        }
+        whole = whole
+            && !(length == 3 && (character < 0x800 || (character >= 0xD800 && character < 0xE000)))
+            && !(length == 4 && (character < 0x10000 || character > 0x10FFFF));
+        if (!whole) {
+            add(decoded, 0xFFFD, ++at);
+            continue;
+        }
+        at += length;
+        add(decoded, character, at);
+    }
+    return decoded;
+}
+
+} // namespace
+
+Scripts::DecodedBytes Scripts::decodeWithEnds(CodePage page, const QByteArray &bytes)
+{
+    if (!CodePages::isSingleByte(page))
+        return decodeUtf8(bytes);
+    Scripts::DecodedBytes decoded;
+    decoded.text.reserve(bytes.size());
+    decoded.ends.reserve(size_t(bytes.size()));
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        decoded.text += CodePages::decodeByte(page, static_cast<unsigned char>(bytes[i]));
+        decoded.ends.push_back(i + 1);
+    }
+    return decoded;
+}
 
 Script Scripts::parse(const QByteArray &text)
 {

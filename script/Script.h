@@ -28,6 +28,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 struct ScriptStep {
     enum class Kind { Send, Expect, Label, Goto, Wait, Dtr, Rts, Break, Mark, Exit };
@@ -63,5 +64,17 @@ constexpr int defaultBreakMs = 250;
 constexpr qsizetype matchWindow = 64 << 10;
 
 Script parse(const QByteArray &text);
+// A text with the escapes of a quoted one (its quotes taken as they are),
+// in the code page; empty with the reason when it cannot be.
+QByteArray bytesOf(const QString &text, CodePage page, QString &refusal);
+// The bytes read in the code page, and after each character how many
+// bytes it took up to its end, so that a match in the text ends at a byte.
+// A piece may begin inside a UTF-8 character: a byte that begins no whole
+// character reads as U+FFFD.
+struct DecodedBytes {
+    QString text;
+    std::vector<qsizetype> ends;
+};
+DecodedBytes decodeWithEnds(CodePage page, const QByteArray &bytes);
 
 } // namespace Scripts

@@ -13,71 +13,6 @@ namespace {
 // that it can still be stopped.
 constexpr int stepsBetweenEvents = 1000;
 
-// The bytes read in the code page, and after each character the number of
-// bytes it took up to its end, so a match in the text ends at a byte.
-struct Decoded {
-    QString text;
-    std::vector<qsizetype> ends;
-};
-
-void add(Decoded &decoded, char32_t character, qsizetype end)
-{
-    for (const QChar c : QChar::fromUcs4(character)) {
-        decoded.text += c;
-        decoded.ends.push_back(end);
-    }
-}
-
-// UTF-8 by hand, since a piece may start inside a character: a byte that
-// begins no whole character stands for itself as U+FFFD.
-Decoded decodeUtf8(const QByteArray &bytes)
-{
-    Decoded decoded;
-    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const qsizetype size = bytes.size();
-    for (qsizetype at = 0; at < size;) {
-        const unsigned char lead = data[at];
-        const int length = lead < 0x80    ? 1
-            : lead >= 0xC2 && lead < 0xE0 ? 2
-            : lead >= 0xE0 && lead < 0xF0 ? 3
-            : lead >= 0xF0 && lead < 0xF5 ? 4
-                                          : 0;
-        char32_t character = length == 1 ? lead
-            : length == 2                ? lead & 0x1F
-            : length == 3                ? lead & 0x0F
-                                         : lead & 0x07;
-        bool whole = length > 0 && at + length <= size;
-        for (int i = 1; whole && i < length; ++i) {
-            whole = (data[at + i] & 0xC0) == 0x80;
-            character = character << 6 | (data[at + i] & 0x3F);
-        }
-        whole = whole
-            && !(length == 3 && (character < 0x800 || (character >= 0xD800 && character < 0xE000)))
-            && !(length == 4 && (character < 0x10000 || character > 0x10FFFF));
-        if (!whole) {
-            add(decoded, 0xFFFD, ++at);
-            continue;
-        }
-        at += length;
-        add(decoded, character, at);
-    }
-    return decoded;
-}
-
-Decoded decode(CodePage page, const QByteArray &bytes)
-{
-    if (!CodePages::isSingleByte(page))
-        return decodeUtf8(bytes);
-    Decoded decoded;
-    decoded.text.reserve(bytes.size());
-    decoded.ends.reserve(size_t(bytes.size()));
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        decoded.text += CodePages::decodeByte(page, static_cast<unsigned char>(bytes[i]));
-        decoded.ends.push_back(i + 1);
-    }
-    return decoded;
-}
-
 QString seconds(int ms)
 {
     return ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 ms").arg(ms);
@@ -268,7 +203,7 @@ void ScriptRunner::timeUp()
 bool ScriptRunner::tryMatch()
 {
     const ScriptStep &step = script.steps[current];
-    const Decoded decoded = decode(step.codePage, window);
+    const Scripts::DecodedBytes decoded = Scripts::decodeWithEnds(step.codePage, window);
     qsizetype end = -1;
     if (step.pattern.pattern().isEmpty()) {
         const qsizetype found = decoded.text.indexOf(step.text);
