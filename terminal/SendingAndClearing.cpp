@@ -26,14 +26,12 @@ void Terminal::setUpSending()
     setUpScripting();
 }
 
-// A script hears bytes as the line receives them, and its dtr and rts steps
-// show in their boxes.
+// A script's dtr and rts steps show in their boxes.
 void Terminal::setUpScripting()
 {
     scripting = new Scripting(
         line, Text2, recording, [this] { return Text1->text(); }, this);
     Text4->addActions(scripting->items());
-    line.bytesArrived = [this](const QByteArray &bytes) { scripting->arrived(bytes); };
     connect(scripting, &Scripting::outputLineSet, this,
         [this](bool isDtr, bool on) { (isDtr ? Check1 : Check2)->setChecked(on); });
 }

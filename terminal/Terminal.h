@@ -33,6 +33,7 @@ class ReceivedDocument;
 class Recording;
 class ReconnectWatch;
 class Saves;
+class Replying;
 class Scripting;
 class SendBox;
 class Sending;
@@ -160,4 +161,5 @@ private:
     Saves *saves = nullptr; // a save, a clear or an exit asked for meanwhile waits for them
 
     Scripting *scripting = nullptr; // a script run from the send box's menu
+    Replying *replying = nullptr; // the reply rules
 };
