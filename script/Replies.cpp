@@ -72,7 +72,7 @@ void Replies::setRules(const QList<ReplyRule> &rules, CodePage codePage)
     for (const ReplyRule &rule : rules) {
         Active made;
         made.rule = rule;
-        made.lookedTo = arrivedTotal; // only what arrives from now on
+        made.lookedTo = made.searchedTo = arrivedTotal; // only what arrives from now on
         made.usable = refusalOf(rule, page).isEmpty();
         if (made.usable) {
             if (rule.when == ReplyRule::When::Pattern) {
@@ -120,9 +120,16 @@ void Replies::look(int index)
             if (match.hasMatch() && match.capturedEnd(0) > 0)
                 end = from + decoded.ends[size_t(match.capturedEnd(0) - 1)];
         } else {
-            const qsizetype found = recent.indexOf(rule.trigger, from);
+            // Only what came since the last look, and the start of a trigger
+            // just before it.
+            const qint64 unseen
+                = std::max(rule.lookedTo, rule.searchedTo - rule.trigger.size() + 1);
+            const qsizetype found
+                = recent.indexOf(rule.trigger, qsizetype(std::max(unseen, start) - start));
             if (found >= 0)
                 end = found + rule.trigger.size();
+            else
+                rule.searchedTo = arrivedTotal;
         }
         if (end <= from)
             return;

@@ -70,6 +70,7 @@ private:
         QRegularExpression pattern;
         QByteArray answer;
         qint64 lookedTo = 0; // in all that arrived, where it looks on from
+        qint64 searchedTo = 0; // where a text or hex trigger was last looked for up to
         std::deque<qint64> firings; // ms on the clock, within the last second
         bool usable = false;
     };
