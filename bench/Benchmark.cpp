@@ -13,6 +13,7 @@
 #include "receive/ReceiveView.h"
 #include "receive/ReceivedDocument.h"
 #include "serial/SerialPortLine.h"
+#include "terminal/Remembered.h"
 #include "terminal/Terminal.h"
 
 #include <QAccessible>
@@ -33,8 +34,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include <poll.h>
@@ -734,6 +738,91 @@ void paced(qsizetype size)
         probe.longestGapMs);
 }
 
+// Reply rules answering at the device: it writes a trigger, and the time
+// runs from the moment the write returned until the whole answer is read.
+// A rule that fires more than ten times a second is switched off, so the
+// exchanges take turns among twenty rules, one every 6 ms. During a flood,
+// 8 MiB of lines go on being written, in pieces of 4 KiB, between the
+// triggers, for as long as the exchanges last.
+void replies(bool flood)
+{
+    constexpr int rules = 20;
+    constexpr int exchanges = 1000;
+    {
+        QSettings settings = rememberedSettings();
+        settings.beginWriteArray(QStringLiteral("replyRules"), rules);
+        for (int i = 0; i < rules; ++i) {
+            settings.setArrayIndex(i);
+            settings.setValue("trigger", QStringLiteral("<P%1>").arg(i, 2, 10, QChar(u'0')));
+            settings.setValue("answer", QStringLiteral("<A%1>").arg(i, 2, 10, QChar(u'0')));
+        }
+        settings.endArray();
+    }
+    Window terminal;
+    const int device = terminal.pty.deviceDescriptor();
+    std::mutex writing;
+    std::atomic<bool> exchanging = true;
+    std::atomic<qint64> flooded = 0;
+    std::thread flooder;
+    if (flood)
+        flooder = std::thread([&] {
+            const QByteArray workload = lines(8 << 20, "\r\n");
+            for (qsizetype at = 0; exchanging; at = (at + 4096) % workload.size()) {
+                const std::lock_guard lock(writing);
+                writeAll(device, workload.mid(at, 4096));
+                flooded += 4096;
+            }
+        });
+    std::vector<double> latencies;
+    int lost = 0;
+    std::thread exchanger([&] {
+        using Clock = std::chrono::steady_clock;
+        for (int i = 0; i < exchanges; ++i) {
+            const auto due = Clock::now() + std::chrono::milliseconds(6);
+            const QByteArray number = QByteArray::number(i % rules).rightJustified(2, '0');
+            {
+                const std::lock_guard lock(writing);
+                writeAll(device, "<P" + number + ">");
+            }
+            const auto written = Clock::now();
+            QByteArray answer;
+            while (answer.size() < 5) {
+                pollfd ready{device, POLLIN, 0};
+                if (poll(&ready, 1, 1000) <= 0)
+                    break;
+                char buffer[64];
+                const ssize_t n = ::read(device, buffer, sizeof buffer);
+                if (n > 0)
+                    answer.append(buffer, n);
+            }
+            if (answer != "<A" + number + ">") {
+                ++lost;
+                continue;
+            }
+            latencies.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - written).count());
+            std::this_thread::sleep_until(due);
+        }
+        exchanging = false;
+    });
+    while (exchanging)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    exchanger.join();
+    if (flooder.joinable())
+        flooder.join();
+    std::sort(latencies.begin(), latencies.end());
+    const auto at = [&](double share) {
+        return latencies.empty() ? 0.0 : latencies[size_t(share * double(latencies.size() - 1))];
+    };
+    std::printf("| reply rule's answer at the device%s | %zu exchanges | median %.2f ms | 99th "
+                "percentile %.2f ms | longest %.2f ms | %d unanswered |",
+        flood ? ", during a flood" : "", latencies.size(), at(0.5), at(0.99), at(1.0), lost);
+    if (flood)
+        std::printf(" %.0f MiB flooded meanwhile |", flooded / 1048576.0);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
 } // namespace
 
 // Without arguments, runs each workload in a process of its own, so that
@@ -788,6 +877,10 @@ int main(int argc, char *argv[])
         gigabyte(Extras::StampedAndRecorded);
     else if (workload == "long-line")
         longLine();
+    else if (workload == "replies")
+        replies(false);
+    else if (workload == "replies-flood")
+        replies(true);
     if (!workload.isEmpty())
         return 0;
 
@@ -796,8 +889,8 @@ int main(int argc, char *argv[])
     std::fflush(stdout);
     for (const char *each : {"lines", "utf8", "utf8-colours", "lines-extras", "line-feeds",
              "random", "", "append", "append-utf8", "append-colours", "", "idle", "", "send",
-             "paced", "", "save", "", "gigabyte", "", "gigabyte-utf8", "", "gigabyte-colours", "",
-             "gigabyte-extras", "", "long-line"}) {
+             "paced", "", "replies", "replies-flood", "", "save", "", "gigabyte", "",
+             "gigabyte-utf8", "", "gigabyte-colours", "", "gigabyte-extras", "", "long-line"}) {
         if (!*each) {
             std::printf("\n");
             std::fflush(stdout);
