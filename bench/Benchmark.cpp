@@ -805,11 +805,17 @@ void replies(bool flood)
         }
         exchanging = false;
     });
-    while (exchanging)
+    // The exchanges and the flood's last piece end only while the window reads.
+    std::atomic<bool> floodEnded = false;
+    std::thread ending([&] {
+        exchanger.join();
+        if (flooder.joinable())
+            flooder.join();
+        floodEnded = true;
+    });
+    while (!floodEnded)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    exchanger.join();
-    if (flooder.joinable())
-        flooder.join();
+    ending.join();
     std::sort(latencies.begin(), latencies.end());
     const auto at = [&](double share) {
         return latencies.empty() ? 0.0 : latencies[size_t(share * double(latencies.size() - 1))];
