@@ -137,7 +137,9 @@ public:
         line.bytesArrived = [this](const QByteArray &bytes) { arrived(bytes); };
         line.portLost = [this](qint64 unsent) { lost(unsent); };
         followTimer.start();
-        runner.start();
+        // Once the event loop runs, so that a script that ends at once
+        // ends it.
+        QTimer::singleShot(0, &runner, &ScriptRunner::start);
         return std::nullopt;
     }
 

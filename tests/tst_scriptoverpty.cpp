@@ -144,6 +144,8 @@ class ScriptOverPtyTest : public QObject {
 private slots:
     void shouldEndWithTheCodeOfWhatHappened_data();
     void shouldEndWithTheCodeOfWhatHappened();
+    void shouldSayWhyItDidNotStart_data();
+    void shouldSayWhyItDidNotStart();
     void shouldRecordEachStepBesideWhatArrived();
     void shouldEndWithSixWhenThePortIsLost();
     void shouldEndWith130OnCtrlC();
@@ -173,6 +175,9 @@ void ScriptOverPtyTest::shouldEndWithTheCodeOfWhatHappened_data()
         << 2 << 0 << QString() << QByteArray("Welcome");
     QTest::newRow("the script's own exit code")
         << logIn + "exit 42" << 0 << 42 << QString() << QByteArray("# ");
+    QTest::newRow("a script that ends at once")
+        << QByteArray("# nic\n") << 0 << 0 << QString() << QByteArray();
+    QTest::newRow("an exit at once") << QByteArray("exit 3") << 0 << 3 << QString() << QByteArray();
     QTest::newRow("a refused script touches no port")
         << QByteArray("send \"\\r\"\nexpect login\n") << 0 << 4
         << "odmítnut, řádek 2: expect chce text v uvozovkách nebo /regulární výraz/"
@@ -199,6 +204,30 @@ void ScriptOverPtyTest::shouldEndWithTheCodeOfWhatHappened()
         QVERIFY(device.heard.isEmpty());
     if (wakesIgnored > 0)
         QVERIFY(device.heard.startsWith(QByteArray(wakesIgnored + 1, '\r') + "root\r"));
+}
+
+void ScriptOverPtyTest::shouldSayWhyItDidNotStart_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("no such port") << QStringList{"/nonexistent/ttyNIKDE:9600"} << 3
+                                  << "/nonexistent/ttyNIKDE:9600 : NEOTEVŘEN – ";
+    QTest::newRow("no mode string") << QStringList{} << 2 << "--script chce i řetězec režimu portu";
+}
+
+void ScriptOverPtyTest::shouldSayWhyItDidNotStart()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+
+    ScriptProcess run("send \"x\"", arguments);
+    QTRY_VERIFY_WITH_TIMEOUT(run.finished(), 10000);
+    QCOMPARE(run.process.exitCode(), exitCode);
+    const QString said = run.said();
+    QVERIFY2(said.contains(error), qPrintable(said));
 }
 
 void ScriptOverPtyTest::shouldRecordEachStepBesideWhatArrived()
