@@ -32,8 +32,10 @@ int runScript(int argc, char *argv[], const CommandLine &command)
 int main(int argc, char *argv[])
 {
     const CommandLine early = readCommandLine(argumentsOf(argc, argv));
-    if (!early.answer.isEmpty() && early.exitCode == 0)
-        return answer(early); // --help and --version need no display
+    // --help, --version and a run without a window, mistakes in it too,
+    // need no display.
+    if (!early.answer.isEmpty() && (early.exitCode == 0 || !early.scriptFile.isEmpty()))
+        return answer(early);
     if (early.answer.isEmpty() && !early.scriptFile.isEmpty())
         return runScript(argc, argv, early);
     exitBrieflyWithoutDisplay();

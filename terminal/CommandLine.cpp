@@ -83,8 +83,11 @@ CommandLine readCommandLine(const QStringList &arguments)
             return mistake(QStringLiteral("neznámý argument „%1“").arg(*argument));
         command.mode = *argument;
     }
-    if (!command.scriptFile.isEmpty() && command.mode.isEmpty())
-        return mistake(QStringLiteral("--script chce i řetězec režimu portu"));
+    if (!command.scriptFile.isEmpty() && command.mode.isEmpty()) {
+        CommandLine refused = mistake(QStringLiteral("--script chce i řetězec režimu portu"));
+        refused.scriptFile = command.scriptFile; // said without a display
+        return refused;
+    }
     return command;
 }
 
