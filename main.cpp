@@ -3,16 +3,37 @@
 
 #include "network/ChosenLine.h"
 #include "network/NetworkLine.h"
+#include "script/Headless.h"
 #include "serial/SerialPortLine.h"
 #include "terminal/Application.h"
 #include "terminal/CommandLine.h"
 #include "terminal/Terminal.h"
 
+#include <QCoreApplication>
+
+namespace {
+
+// A script runs on Qt Core alone, with no display.
+int runScript(int argc, char *argv[], const CommandLine &command)
+{
+    QCoreApplication application(argc, argv);
+    SerialPortLine localPort;
+    NetworkLine network;
+    ChosenLine line(localPort, network);
+    return runScriptWithoutWindow(line, command.scriptFile, command.mode, command.recordFile);
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     const CommandLine early = readCommandLine(argumentsOf(argc, argv));
-    if (!early.answer.isEmpty() && early.exitCode == 0)
-        return answer(early); // --help and --version need no display
+    // --help, --version and a run without a window, mistakes in it too,
+    // need no display.
+    if (!early.answer.isEmpty() && (early.exitCode == 0 || !early.scriptFile.isEmpty()))
+        return answer(early);
+    if (early.answer.isEmpty() && !early.scriptFile.isEmpty())
+        return runScript(argc, argv, early);
     exitBrieflyWithoutDisplay();
     Application application(argc, argv); // takes Qt's own options out
     const CommandLine command = readCommandLine(QCoreApplication::arguments().mid(1));

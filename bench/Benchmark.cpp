@@ -16,6 +16,7 @@
 #include "receive/ReceiveView.h"
 #include "receive/ReceivedDocument.h"
 #include "serial/SerialPortLine.h"
+#include "terminal/Remembered.h"
 #include "terminal/Terminal.h"
 
 #include <QAccessible>
@@ -36,8 +37,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include <poll.h>
@@ -844,6 +848,97 @@ void paced(qsizetype size)
         probe.longestGapMs);
 }
 
+// Reply rules answering at the device: it writes a trigger, and the time
+// runs from the moment the write returned until the whole answer is read.
+// A rule that fires more than ten times a second is switched off, so the
+// exchanges take turns among twenty rules, one every 6 ms. During a flood,
+// 8 MiB of lines go on being written, in pieces of 4 KiB, between the
+// triggers, for as long as the exchanges last.
+void replies(bool flood)
+{
+    constexpr int rules = 20;
+    constexpr int exchanges = 1000;
+    {
+        QSettings settings = rememberedSettings();
+        settings.beginWriteArray(QStringLiteral("replyRules"), rules);
+        for (int i = 0; i < rules; ++i) {
+            settings.setArrayIndex(i);
+            settings.setValue("trigger", QStringLiteral("<P%1>").arg(i, 2, 10, QChar(u'0')));
+            settings.setValue("answer", QStringLiteral("<A%1>").arg(i, 2, 10, QChar(u'0')));
+        }
+        settings.endArray();
+    }
+    Window terminal;
+    const int device = terminal.pty.deviceDescriptor();
+    std::mutex writing;
+    std::atomic<bool> exchanging = true;
+    std::atomic<qint64> flooded = 0;
+    std::thread flooder;
+    if (flood)
+        flooder = std::thread([&] {
+            const QByteArray workload = lines(8 << 20, "\r\n");
+            for (qsizetype at = 0; exchanging; at = (at + 4096) % workload.size()) {
+                const std::lock_guard lock(writing);
+                writeAll(device, workload.mid(at, 4096));
+                flooded += 4096;
+            }
+        });
+    std::vector<double> latencies;
+    int lost = 0;
+    std::thread exchanger([&] {
+        using Clock = std::chrono::steady_clock;
+        for (int i = 0; i < exchanges; ++i) {
+            const auto due = Clock::now() + std::chrono::milliseconds(6);
+            const QByteArray number = QByteArray::number(i % rules).rightJustified(2, '0');
+            {
+                const std::lock_guard lock(writing);
+                writeAll(device, "<P" + number + ">");
+            }
+            const auto written = Clock::now();
+            QByteArray answer;
+            while (answer.size() < 5) {
+                pollfd ready{device, POLLIN, 0};
+                if (poll(&ready, 1, 1000) <= 0)
+                    break;
+                char buffer[64];
+                const ssize_t n = ::read(device, buffer, sizeof buffer);
+                if (n > 0)
+                    answer.append(buffer, n);
+            }
+            if (answer != "<A" + number + ">") {
+                ++lost;
+                continue;
+            }
+            latencies.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - written).count());
+            std::this_thread::sleep_until(due);
+        }
+        exchanging = false;
+    });
+    // The exchanges and the flood's last piece end only while the window reads.
+    std::atomic<bool> floodEnded = false;
+    std::thread ending([&] {
+        exchanger.join();
+        if (flooder.joinable())
+            flooder.join();
+        floodEnded = true;
+    });
+    while (!floodEnded)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ending.join();
+    std::sort(latencies.begin(), latencies.end());
+    const auto at = [&](double share) {
+        return latencies.empty() ? 0.0 : latencies[size_t(share * double(latencies.size() - 1))];
+    };
+    std::printf("| reply rule's answer at the device%s | %zu exchanges | median %.2f ms | 99th "
+                "percentile %.2f ms | longest %.2f ms | %d unanswered |",
+        flood ? ", during a flood" : "", latencies.size(), at(0.5), at(0.99), at(1.0), lost);
+    if (flood)
+        std::printf(" %.0f MiB flooded meanwhile |", flooded / 1048576.0);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
 } // namespace
 
 // Without arguments, runs each workload in a process of its own, so that
@@ -901,16 +996,21 @@ int main(int argc, char *argv[])
     else if (workload == "ser2net")
         throughSer2net(arguments.size() > 2 ? arguments.at(2).toLongLong() << 20 : qint64(1) << 30,
             arguments.size() > 3 ? arguments.mid(3) : ser2netFloodOptions);
+    else if (workload == "replies")
+        replies(false);
+    else if (workload == "replies-flood")
+        replies(true);
     if (!workload.isEmpty())
         return 0;
 
     std::printf("| workload | size | terminal | bare reader | ratio | longest stall | longest tick "
                 "| memory per byte | box |\n|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
-    for (const char *each : {"lines", "utf8", "utf8-colours", "lines-extras", "line-feeds",
-             "random", "", "append", "append-utf8", "append-colours", "", "idle", "", "send",
-             "paced", "", "save", "", "gigabyte", "", "gigabyte-utf8", "", "gigabyte-colours", "",
-             "gigabyte-extras", "", "long-line", "", "ser2net"}) {
+    for (const char *each :
+        {"lines", "utf8", "utf8-colours", "lines-extras", "line-feeds", "random", "", "append",
+            "append-utf8", "append-colours", "", "idle", "", "send", "paced", "", "replies",
+            "replies-flood", "", "save", "", "gigabyte", "", "gigabyte-utf8", "",
+            "gigabyte-colours", "", "gigabyte-extras", "", "long-line", "", "ser2net"}) {
         if (!*each) {
             std::printf("\n");
             std::fflush(stdout);

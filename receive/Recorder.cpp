@@ -112,6 +112,11 @@ void Recorder::statusChanged(const QString &status, qint64 at)
     handOver({'*', Windows1250::encode(status), at});
 }
 
+void Recorder::note(const QString &text, qint64 at)
+{
+    handOver({'#', Windows1250::encode(text), at});
+}
+
 void Recorder::handOver(Event event)
 {
     if (channel.isOver())
@@ -155,8 +160,8 @@ void Recorder::Entries::make(const Event &event)
             entry(event.at, '>', QByteArrayView(event.bytes).sliced(from, lineBreak - from));
         return entry(event.at, '>', QByteArrayView(event.bytes).sliced(from));
     }
-    if (event.kind == '*')
-        return entry(event.at, '*', event.bytes);
+    if (event.kind == '*' || event.kind == '#')
+        return entry(event.at, event.kind, event.bytes);
     const char *from = event.bytes.constData();
     const char *end = from + event.bytes.size();
     while (from < end) {

@@ -13,20 +13,21 @@
 //   2026-12-13 05:17:46.123 < a received line
 //   2026-12-13 05:17:47.000 > a line the operator sent
 //
-// "*" is a change of the status line, ">" a line of a send, "<" a received
-// line, with the time its first byte arrived and its bytes as the receive
-// box keeps them (the box's CR ends it; every other byte as it came). A
-// line with no line break yet is written after a second with what it has,
-// and what follows of it comes later in entries marked "+", each with its
-// own time, so a reader joins them; nothing that arrived waits longer than
-// a second. The file is appended to, never cut. The window only hands over
-// what happened; the program's file writer (FileWriter) makes the entries
-// on its thread, writes each handover as a batch under the file's advisory
-// lock, so that a record saved into the same file meanwhile stays whole,
-// and syncs the file within a second, so neither a flood of lines nor a
-// slow disk holds the window, and a power cut costs at most that second.
-// When the file cannot be written (a full disk, its folder removed), the
-// recording stops and says why and how many bytes the file holds.
+// "*" is a change of the status line, "#" a note (a script's step), ">" a
+// line of a send, "<" a received line, with the time its first byte arrived
+// and its bytes as the receive box keeps them (the box's CR ends it; every
+// other byte as it came). A line with no line break yet is written after a
+// second with what it has, and what follows of it comes later in entries
+// marked "+", each with its own time, so a reader joins them; nothing that
+// arrived waits longer than a second. The file is appended to, never cut.
+// The window only hands over what happened; the program's file writer
+// (FileWriter) makes the entries on its thread, writes each handover as a
+// batch under the file's advisory lock, so that a record saved into the
+// same file meanwhile stays whole, and syncs the file within a second, so
+// neither a flood of lines nor a slow disk holds the window, and a power
+// cut costs at most that second. When the file cannot be written (a full
+// disk, its folder removed), the recording stops and says why and how many
+// bytes the file holds.
 #pragma once
 
 #include "FileWriter.h"
@@ -59,6 +60,8 @@ public:
     // A send as it went out, its lines separated by CR LF.
     void sent(const QByteArray &bytes, qint64 at);
     void statusChanged(const QString &status, qint64 at);
+    // A note of the program's own, such as a script's step.
+    void note(const QString &text, qint64 at);
 
 signals:
     // The recording stopped: why, and how many bytes the file holds.
@@ -67,7 +70,7 @@ signals:
 private:
     // What the window hands over, in order.
     struct Event {
-        char kind; // '<' received, '>' sent, '*' status
+        char kind; // '<' received, '>' sent, '*' status, '#' note
         QByteArray bytes;
         qint64 at;
     };

@@ -149,7 +149,9 @@ void SerialPortLine::takeArrived()
         if (read <= 0)
             break;
         piece.resize(read);
-        arrived.push(std::move(piece), QDateTime::currentMSecsSinceEpoch());
+        arrived.push(piece, QDateTime::currentMSecsSinceEpoch());
+        if (bytesArrived)
+            bytesArrived(piece);
     }
 }
 

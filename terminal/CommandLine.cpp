@@ -9,6 +9,7 @@ namespace {
 
 const QString usage = QStringLiteral(
     "Použití: comterm [--record SOUBOR] [REŽIM]\n"
+    "        comterm --script SKRIPT [--record SOUBOR] REŽIM\n"
     "Terminál sériového portu. S řetězcem režimu otevře ten port hned po startu.\n"
     "\n"
     "Řetězec režimu: PORT[:NASTAVENÍ]\n"
@@ -33,7 +34,22 @@ const QString usage = QStringLiteral(
     "Volby:\n"
     "  --record SOUBOR  hned od startu připisuje průběžný záznam do souboru\n"
     "                   (přijaté a odeslané řádky a stav portu, s časem)\n"
+    "  --script SKRIPT  bez okna otevře port, provede skript a to, co přijde,\n"
+    "                   vypisuje na standardní výstup; skončí s kódem 0 (skript\n"
+    "                   doběhl), 1 (expect nedočkal), 2 (chyba v argumentech),\n"
+    "                   3 (port se neotevřel), 4 (skript odmítnut), 6 (port\n"
+    "                   odpojen), 130 (Ctrl+C) nebo s kódem příkazu exit\n"
     "  -h, --help       vypíše tuto nápovědu\n"
+    "\n"
+    "Skript (UTF-8, krok na řádek, # začíná poznámku):\n"
+    "  send \"TEXT\"            odešle text (\\r \\n \\t \\\\ \\\" \\xHH), nic nepřidá\n"
+    "  sendhex 1B 5B 32 4A    odešle bajty\n"
+    "  expect \"TEXT\" [timeout DOBA] [else NÁVĚŠTÍ]   čeká na text (výchozí 10 s)\n"
+    "  expect /VÝRAZ/i [timeout DOBA] [else NÁVĚŠTÍ]  čeká na regulární výraz\n"
+    "  label JMÉNO, goto JMÉNO, wait DOBA, dtr on|off, rts on|off,\n"
+    "  break [DOBA] (250 ms), mark \"TEXT\", exit KÓD (0 až 255),\n"
+    "  encoding utf-8|iso-8859-2|cp852|windows-1250, pace ZNAK_MS [ŘÁDEK_MS]\n"
+    "  DOBA je 500ms, 2s nebo počet sekund (1.5)\n"
     "  -v, --version    vypíše verzi\n");
 
 } // namespace
@@ -42,7 +58,7 @@ namespace {
 
 CommandLine mistake(const QString &what)
 {
-    return {{}, {}, QStringLiteral("comterm: %1\n\n").arg(what) + usage, 2};
+    return {{}, {}, {}, QStringLiteral("comterm: %1\n\n").arg(what) + usage, 2};
 }
 
 } // namespace
@@ -52,9 +68,9 @@ CommandLine readCommandLine(const QStringList &arguments)
     CommandLine command;
     for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
         if (*argument == u"-h" || *argument == u"--help")
-            return {{}, {}, usage, 0};
+            return {{}, {}, {}, usage, 0};
         if (*argument == u"-v" || *argument == u"--version")
-            return {{}, {}, QStringLiteral("comterm " COMTERM_VERSION "\n"), 0};
+            return {{}, {}, {}, QStringLiteral("comterm " COMTERM_VERSION "\n"), 0};
         if (*argument == u"--record" || argument->startsWith(u"--record=")) {
             command.recordFile = argument->contains(u'=') ? argument->section(u'=', 1)
                 : std::next(argument) != arguments.end()  ? *++argument
@@ -63,9 +79,22 @@ CommandLine readCommandLine(const QStringList &arguments)
                 return mistake(QStringLiteral("--record chce jméno souboru"));
             continue;
         }
+        if (*argument == u"--script" || argument->startsWith(u"--script=")) {
+            command.scriptFile = argument->contains(u'=') ? argument->section(u'=', 1)
+                : std::next(argument) != arguments.end()  ? *++argument
+                                                          : QString();
+            if (command.scriptFile.isEmpty())
+                return mistake(QStringLiteral("--script chce jméno souboru se skriptem"));
+            continue;
+        }
         if (argument->startsWith(u'-') || !command.mode.isEmpty())
             return mistake(QStringLiteral("neznámý argument „%1“").arg(*argument));
         command.mode = *argument;
+    }
+    if (!command.scriptFile.isEmpty() && command.mode.isEmpty()) {
+        CommandLine refused = mistake(QStringLiteral("--script chce i řetězec režimu portu"));
+        refused.scriptFile = command.scriptFile; // said without a display
+        return refused;
     }
     return command;
 }

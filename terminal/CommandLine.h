@@ -3,7 +3,7 @@
 
 // What the program is asked on its command line: comterm [--record FILE]
 // [MODE], or --help or --version, which are answered without a window (and
-// without a display).
+// without a display), or --script FILE MODE, which runs without one.
 #pragma once
 
 #include <QString>
@@ -12,6 +12,7 @@
 struct CommandLine {
     QString mode; // open this port at start; empty: start as the menu entry does
     QString recordFile; // record into this file from the start; empty: no recording
+    QString scriptFile; // run this script without a window; empty: start the window
     QString answer; // printed instead of starting, when not empty
     int exitCode = 0; // with the answer
 };

@@ -19,6 +19,7 @@
 #include "ReconnectWatch.h"
 #include "Recording.h"
 #include "Saves.h"
+#include "Scripting.h"
 #include "Sending.h"
 #include "StatusLine.h"
 #include "serial/Reasons.h"
@@ -65,6 +66,7 @@ void Terminal::Command8_Click()
 void Terminal::Command9_Click()
 {
     reconnectWatch->stop();
+    scripting->stop();
     notSentByStop += sending->cut();
     whenSent(PortAction::Close);
 }
@@ -80,6 +82,7 @@ void Terminal::openAtStart(const QString &mode)
 void Terminal::Command1_Click()
 {
     reconnectWatch->stop();
+    scripting->stop();
     whenSent(PortAction::NewParameters);
 }
 
@@ -246,6 +249,7 @@ void Terminal::unload()
 void Terminal::releasePort()
 {
     reconnectWatch->stop();
+    scripting->stop();
     line.DTR(0);
     line.RTS(0);
     line.CLOSECOM();
@@ -260,6 +264,7 @@ void Terminal::showPortLost(qint64 unsent)
     if (waitingAction == PortAction::Close || waitingAction == PortAction::NewParameters)
         waitingAction = PortAction::None;
     unsent += sending->cut() + std::exchange(notSentByStop, 0);
+    scripting->stop();
     reconnectWatch->watchFor(Check1->isChecked(), Check2->isChecked());
     dropOutputLines();
     Text2->setPortState(Text1->text() + lostSuffix + line.lostReason() + notSent(unsent));

@@ -7,6 +7,7 @@
 
 #include "Application.h"
 #include "Recording.h"
+#include "Scripting.h"
 #include "Sending.h"
 #include "receive/ReceivedDocument.h"
 #include "serial/SerialLine.h"
@@ -42,6 +43,7 @@ void Terminal::Timer1_Timer()
     if (waitingAction == PortAction::None)
         sending->follow();
     recording->follow();
+    scripting->follow();
 }
 
 // Only exactly 1 marks a lamp.

@@ -87,6 +87,12 @@ void Recording::sent(const QByteArray &bytes)
         recorder->sent(bytes, QDateTime::currentMSecsSinceEpoch());
 }
 
+void Recording::note(const QString &text)
+{
+    if (recorder)
+        recorder->note(text, QDateTime::currentMSecsSinceEpoch());
+}
+
 bool Recording::isBehind() const
 {
     return recorder && recorder->isBehind();

@@ -31,6 +31,8 @@ public:
 
     // What was sent; what arrives it takes from the received document.
     void sent(const QByteArray &bytes);
+    // A note of the program's own, such as a script's step.
+    void note(const QString &text);
     // Whether the file lags so far behind that what arrives should wait in
     // the line for a tick rather than pile up in memory.
     bool isBehind() const;

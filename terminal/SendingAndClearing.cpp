@@ -7,10 +7,14 @@
 #include "ModeBox.h"
 #include "Recording.h"
 #include "Saves.h"
+#include "Scripting.h"
 #include "SendBox.h"
 #include "Sending.h"
 #include "StatusLine.h"
 #include "receive/ReceivedDocument.h"
+#include "serial/SerialLine.h"
+
+#include <QCheckBox>
 
 // A recording notes each line of what the send box sends.
 void Terminal::setUpSending()
@@ -19,6 +23,17 @@ void Terminal::setUpSending()
         line, Text4, Text2, [this] { return Text1->text(); },
         [this] { return received->howRead().codePage; }, this);
     connect(sending, &Sending::sent, recording, &Recording::sent);
+    setUpScripting();
+}
+
+// A script's dtr and rts steps show in their boxes.
+void Terminal::setUpScripting()
+{
+    scripting = new Scripting(
+        line, Text2, recording, [this] { return Text1->text(); }, this);
+    Text4->addActions(scripting->items());
+    connect(scripting, &Scripting::outputLineSet, this,
+        [this](bool isDtr, bool on) { (isDtr ? Check1 : Check2)->setChecked(on); });
 }
 
 void Terminal::Command4_Click()

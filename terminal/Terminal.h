@@ -33,6 +33,8 @@ class ReceivedDocument;
 class Recording;
 class ReconnectWatch;
 class Saves;
+class Replying;
+class Scripting;
 class SendBox;
 class Sending;
 class SerialLine;
@@ -117,6 +119,7 @@ private:
     void showInputLines();
 
     void setUpSending();
+    void setUpScripting();
 
     SerialLine &line;
 
@@ -164,4 +167,7 @@ private:
     Recording *recording = nullptr;
 
     Saves *saves = nullptr; // a save, a clear or an exit asked for meanwhile waits for them
+
+    Scripting *scripting = nullptr; // a script run from the send box's menu
+    Replying *replying = nullptr; // the reply rules
 };

@@ -10,7 +10,9 @@
 #include "ReconnectWatch.h"
 #include "Recording.h"
 #include "Remembered.h"
+#include "Replying.h"
 #include "Saves.h"
+#include "Scripting.h"
 #include "SendBox.h"
 #include "StatusLine.h"
 
@@ -273,6 +275,11 @@ void Terminal::buildControls()
     setUpSending();
     saves = new Saves(QStringLiteral("DATA.TXT"), received->text(), this);
     setUpReceiveBox();
+    // A script and the reply rules hear bytes as the line receives them.
+    line.bytesArrived = [this](const QByteArray &bytes) {
+        scripting->arrived(bytes);
+        replying->arrived(bytes);
+    };
     setUpReconnect();
     addShortcuts();
 }
@@ -332,6 +339,11 @@ void Terminal::setUpReceiveBox()
     };
     connect(hex, &QAction::toggled, this, showHex);
     showHex(hex->isChecked());
+    replying = new Replying(
+        line, Text2, recording, [this] { return Text1->text(); },
+        [this] { return received->howRead().codePage; }, this);
+    Text5->addAction(replying->choice());
+    hexView->addAction(replying->choice());
 }
 
 // The code page and colours chosen in the receive box's menu; the send box
@@ -344,6 +356,8 @@ void Terminal::readReceivedBytes()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     received->setReading({page, colours->isChecked()});
     QApplication::restoreOverrideCursor();
+    if (replying)
+        replying->apply();
 }
 
 // A control is of the kind the member the table gives it holds; a table
@@ -394,4 +408,5 @@ Terminal::~Terminal()
     line.portLost = nullptr;
     line.openSettled = nullptr;
     line.remarked = nullptr;
+    line.bytesArrived = nullptr;
 }

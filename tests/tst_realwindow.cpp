@@ -262,6 +262,7 @@ private slots:
     void shouldSendHexFilesAndTextsSentBeforeFromTheSendBox();
     void shouldSendAFileDroppedOnTheSendBox();
     void shouldReadAColouredUtf8LogChosenFromTheMenu();
+    void shouldRunAScriptFromTheMenuAndStopItWithEscape();
     void shouldAnswerHelpAndVersionWithoutADisplay_data();
     void shouldAnswerHelpAndVersionWithoutADisplay();
 
@@ -958,6 +959,45 @@ void RealWindowTest::shouldReadAColouredUtf8LogChosenFromTheMenu()
 
 // --help and --version answer without a window, so without a display too;
 // without one the program says in one Czech line that it needs it.
+// A script chosen in the send box's menu logs in while the status line
+// says what it waits for; Escape stops it where it is.
+void RealWindowTest::shouldRunAScriptFromTheMenuAndStopItWithEscape()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    ModemLinesFile(directory.filePath("lines")).set(0);
+    const QString path = directory.filePath("prihlaseni.txt");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("# přihlášení\ndtr on\nsend \"\\r\"\nexpect \"login:\" timeout 30s\n"
+                   "send \"root\\r\"\nexpect \"# \" timeout 30s\nsend \"nikdy\"\n");
+    }
+    const QString mode = pty.portPath() + ":115200";
+    startTerminal({mode});
+    ScreenReader status;
+    QVERIFY(status.start(terminal.processId(), QStringLiteral("sériový port \"com\"")));
+    chooseFromMenu(2000, 3500, {"Spustit skript…"});
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 2, 5000); // the file dialog
+    xdotool({"type", "--delay", "5", path});
+    xdotool({"key", "Return"});
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 1, 5000);
+    QCOMPARE(readAll(pty, 1), QByteArray("\r"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        status.text(), mode + " : SKRIPT – řádek 4 – čeká na „login:“ (nejvýš 30 s)", 5000);
+    QCOMPARE(modemLines(), TIOCM_DTR);
+
+    pty.writeAsDevice("\r\nlogin: ");
+    QCOMPARE(readAll(pty, 5), QByteArray("root\r"));
+    QTRY_COMPARE_WITH_TIMEOUT(
+        status.text(), mode + " : SKRIPT – řádek 6 – čeká na „# “ (nejvýš 30 s)", 5000);
+    xdotool({"key", "--window", window, "Escape"});
+    QTRY_COMPARE_WITH_TIMEOUT(status.text(), mode + " : SKRIPT ZASTAVEN na řádku 6", 5000);
+    pty.writeAsDevice("# ");
+    QCOMPARE(pty.readAsDevice(1, 500), QByteArray()); // nothing more goes out
+    closeByTheCloseBox();
+}
+
 void RealWindowTest::shouldAnswerHelpAndVersionWithoutADisplay_data()
 {
     QTest::addColumn<QStringList>("arguments");

@@ -46,6 +46,8 @@ void FakeSerialLine::arrive(const QByteArray &bytes, qint64 arrivedAt)
         received << qint16(static_cast<unsigned char>(byte));
         arrivals << arrivedAt;
     }
+    if (bytesArrived)
+        bytesArrived(bytes);
 }
 
 void FakeSerialLine::SENDSTRING(const QByteArray &text)

@@ -1,0 +1,341 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "Headless.h"
+
+#include "Script.h"
+#include "ScriptRunner.h"
+#include "receive/Recorder.h"
+#include "serial/Reasons.h"
+#include "serial/SerialLine.h"
+#include "serial/Windows1250.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr int stallLimitMs = 5000;
+constexpr int followMs = 20;
+
+void sayError(const QString &text)
+{
+    std::fputs(QStringLiteral("comterm: %1\n").arg(text).toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+// Standard output takes the bytes as they are; a reader that went away
+// costs them, not the run.
+void writeOut(const QByteArray &bytes)
+{
+#ifdef Q_OS_UNIX
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t now
+            = ::write(STDOUT_FILENO, bytes.constData() + written, size_t(bytes.size() - written));
+        if (now < 0 && errno == EINTR)
+            continue;
+        if (now <= 0)
+            return;
+        written += now;
+    }
+#else
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+#endif
+}
+
+#ifdef Q_OS_UNIX
+int interruptPipe[2] = {-1, -1};
+
+void noteInterrupt(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(interruptPipe[1], &byte, 1);
+}
+#endif
+
+// The receive box's lines as a recording keeps them: a CR ends a line, and
+// an LF after it, or alone, does the same once.
+class RecordedLines {
+public:
+    QByteArray boxed(const QByteArray &bytes)
+    {
+        QByteArray lines;
+        lines.reserve(bytes.size());
+        for (const char byte : bytes) {
+            if (byte == '\n') {
+                if (!afterCarriageReturn)
+                    lines += '\r';
+            } else {
+                lines += byte;
+            }
+            afterCarriageReturn = byte == '\r';
+        }
+        return lines;
+    }
+
+private:
+    bool afterCarriageReturn = false;
+};
+
+class Run : public QObject {
+public:
+    Run(SerialLine &line, const Script &script, const QString &mode, Recorder *recorder)
+        : line(line)
+        , mode(mode)
+        , recorder(recorder)
+        , runner(line, script)
+    {
+        followTimer.setInterval(followMs);
+        connect(&followTimer, &QTimer::timeout, this, &Run::follow);
+        connect(
+            &runner, &ScriptRunner::stepStarted, this, [this](int number, const QString &source) {
+                note(QStringLiteral("skript, řádek %1: %2").arg(number).arg(source));
+            });
+        connect(&runner, &ScriptRunner::marked, this,
+            [this](const QString &text) { note(QStringLiteral("značka: %1").arg(text)); });
+        connect(&runner, &ScriptRunner::sent, this, [this](const QByteArray &bytes) {
+            if (this->recorder)
+                this->recorder->sent(bytes, QDateTime::currentMSecsSinceEpoch());
+        });
+        connect(&runner, &ScriptRunner::finished, this, &Run::scriptEnded);
+    }
+
+    ~Run() override
+    {
+        line.bytesArrived = nullptr;
+        line.portLost = nullptr;
+        line.openSettled = nullptr;
+        line.remarked = nullptr;
+    }
+
+    // Opens the port and starts the script once it is open; the exit code
+    // when the port does not open at once.
+    std::optional<int> start()
+    {
+        const OpenOutcome outcome = line.OPENCOM(Windows1250::encode(mode));
+        if (outcome.pending) {
+            line.openSettled = [this](const OpenOutcome &settled) { settle(settled); };
+            return std::nullopt;
+        }
+        if (!outcome.opened) {
+            say(mode + QStringLiteral(" : NEOTEVŘEN – ") + outcome.reason);
+            return ScriptExit::notOpened;
+        }
+        begin();
+        return std::nullopt;
+    }
+
+    void interrupt()
+    {
+        if (!ending) {
+            sayError(QStringLiteral("přerušeno na řádku %1").arg(runner.line()));
+            end(ScriptExit::interrupted);
+        }
+        runner.stop();
+    }
+
+private:
+    // A port on another machine answers once connected, or refused.
+    void settle(const OpenOutcome &outcome)
+    {
+        line.openSettled = nullptr;
+        if (outcome.opened)
+            return begin();
+        say(mode + QStringLiteral(" : NEOTEVŘEN – ") + outcome.reason);
+        QCoreApplication::exit(ScriptExit::notOpened);
+    }
+
+    void begin()
+    {
+        line.DTR(0);
+        line.RTS(0);
+        status(mode + QStringLiteral(" : OTEVŘEN"));
+        line.bytesArrived = [this](const QByteArray &bytes) { arrived(bytes); };
+        line.portLost = [this](qint64 unsent) { lost(unsent); };
+        line.remarked = [this](const QString &remark) {
+            say(mode + QStringLiteral(" : OTEVŘEN – ") + remark);
+        };
+        followTimer.start();
+        // Once the event loop runs, so that a script that ends at once
+        // ends it.
+        QTimer::singleShot(0, &runner, &ScriptRunner::start);
+    }
+
+    void arrived(const QByteArray &bytes)
+    {
+        writeOut(bytes);
+        if (recorder)
+            recorder->received(lines.boxed(bytes), QDateTime::currentMSecsSinceEpoch());
+        runner.arrived(bytes);
+    }
+
+    // The line hands out what it received: already written as it came.
+    void follow()
+    {
+        while (line.READBYTE() >= 0) { }
+        if (ending)
+            waitForOutput();
+    }
+
+    void scriptEnded(ScriptRunner::Ending ending)
+    {
+        switch (ending) {
+        case ScriptRunner::Ending::Done:
+            return end(ScriptExit::done);
+        case ScriptRunner::Ending::Exit:
+            return end(runner.exitCode());
+        case ScriptRunner::Ending::TimedOut:
+            sayError(QStringLiteral("skript, řádek %1: %2 nepřišlo do %3")
+                         .arg(runner.line())
+                         .arg(runner.awaited(), runner.timeout()));
+            return end(ScriptExit::timedOut);
+        case ScriptRunner::Ending::Stopped:
+            return; // whoever stopped it has said why
+        }
+    }
+
+    void lost(qint64 unsent)
+    {
+        say(mode + QStringLiteral(" : ZAVŘEN – ") + line.lostReason()
+            + (unsent > 0 ? QStringLiteral(" – neodesláno %1 B").arg(czechByteCount(unsent))
+                          : QString()));
+        portGone = true;
+        if (!ending)
+            end(ScriptExit::portLost);
+        runner.stop();
+    }
+
+    // The program ends once what was sent has left the port, or nothing
+    // has gone for 5 s.
+    void end(int code)
+    {
+        ending = true;
+        exitCode = code;
+        unsentAtLastProgress = line.unsentBytes();
+        sinceProgress.start();
+        waitForOutput();
+    }
+
+    void waitForOutput()
+    {
+        const qint64 unsent = portGone ? 0 : line.unsentBytes();
+        if (unsent < unsentAtLastProgress) {
+            unsentAtLastProgress = unsent;
+            sinceProgress.restart();
+        }
+        if (unsent > 0 && sinceProgress.elapsed() < stallLimitMs)
+            return;
+        followTimer.stop();
+        while (!portGone && line.READBYTE() >= 0) { }
+        line.bytesArrived = nullptr;
+        line.portLost = nullptr;
+        line.remarked = nullptr;
+        if (!portGone) {
+            line.DTR(0);
+            line.RTS(0);
+            line.CLOSECOM();
+            status(mode + QStringLiteral(" : ZAVŘEN")
+                + (unsent > 0 ? QStringLiteral(" – neodesláno %1 B").arg(czechByteCount(unsent))
+                              : QString()));
+            if (unsent > 0)
+                sayError(QStringLiteral("zařízení 5 s nepřijalo žádná data; neodesláno %1 B")
+                             .arg(czechByteCount(unsent)));
+        }
+        QCoreApplication::exit(exitCode);
+    }
+
+    void note(const QString &text)
+    {
+        if (recorder)
+            recorder->note(text, QDateTime::currentMSecsSinceEpoch());
+    }
+
+    void status(const QString &text)
+    {
+        if (recorder)
+            recorder->statusChanged(text, QDateTime::currentMSecsSinceEpoch());
+    }
+
+    void say(const QString &text)
+    {
+        sayError(text);
+        status(text);
+    }
+
+    SerialLine &line;
+    const QString mode;
+    Recorder *recorder;
+    ScriptRunner runner;
+    RecordedLines lines;
+    QTimer followTimer;
+    bool ending = false;
+    bool portGone = false;
+    int exitCode = 0;
+    qint64 unsentAtLastProgress = 0;
+    QElapsedTimer sinceProgress;
+};
+
+} // namespace
+
+int runScriptWithoutWindow(
+    SerialLine &line, const QString &scriptPath, const QString &mode, const QString &recordPath)
+{
+    QFile file(scriptPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        sayError(QStringLiteral("skript %1 nelze číst: %2").arg(scriptPath, file.errorString()));
+        return ScriptExit::refused;
+    }
+    const Script script = Scripts::parse(file.readAll());
+    if (!script.refusal.isEmpty()) {
+        sayError(QStringLiteral("skript %1 odmítnut, řádek %2: %3")
+                     .arg(scriptPath)
+                     .arg(script.refusedLine)
+                     .arg(script.refusal));
+        return ScriptExit::refused;
+    }
+    std::unique_ptr<Recorder> recorder;
+    if (!recordPath.isEmpty()) {
+        recorder = std::make_unique<Recorder>(QFileInfo(recordPath).absoluteFilePath());
+        if (!recorder->openFailure().isEmpty()) {
+            sayError(QStringLiteral("do souboru %1 nelze zapisovat: %2")
+                         .arg(recordPath, recorder->openFailure()));
+            return ScriptExit::commandLine;
+        }
+    }
+    Run run(line, script, mode, recorder.get());
+#ifdef Q_OS_UNIX
+    std::signal(SIGPIPE, SIG_IGN);
+    std::unique_ptr<QSocketNotifier> interrupts;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, interruptPipe) == 0) {
+        interrupts = std::make_unique<QSocketNotifier>(interruptPipe[0], QSocketNotifier::Read);
+        QObject::connect(interrupts.get(), &QSocketNotifier::activated, &run, [&run] {
+            char byte;
+            [[maybe_unused]] const ssize_t read = ::read(interruptPipe[0], &byte, 1);
+            run.interrupt();
+        });
+        struct sigaction action = {};
+        action.sa_handler = noteInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, nullptr);
+    }
+#endif
+    if (const std::optional<int> failed = run.start())
+        return *failed;
+    return QCoreApplication::exec();
+}

@@ -1,0 +1,594 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "Script.h"
+
+#include <QHash>
+#include <QStringDecoder>
+
+#include <cmath>
+
+namespace {
+
+// One piece of a line: a bare word, a text in quotes (its escapes already
+// turned into bytes of the code page) or a pattern between slashes.
+struct Token {
+    enum class Kind { Word, Quoted, Pattern };
+    Kind kind;
+    QString text; // a word, a pattern's source
+    QByteArray bytes; // a quoted text
+    QString flags; // a pattern's
+};
+
+// Why a line is refused; thrown from deep in the reading of a line and
+// caught once, where the line's number is known.
+struct Refusal {
+    QString reason;
+};
+
+constexpr int longestMs = 24 * 3600 * 1000;
+
+int hexDigit(QChar character)
+{
+    const char16_t c = character.toLower().unicode();
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    return -1;
+}
+
+QString quoted(const QString &text)
+{
+    return QStringLiteral("„%1“").arg(text);
+}
+
+QString decode(CodePage page, const QByteArray &bytes)
+{
+    if (!CodePages::isSingleByte(page))
+        return QString::fromUtf8(bytes);
+    QString text;
+    text.reserve(bytes.size());
+    for (const char byte : bytes)
+        text += CodePages::decodeByte(page, static_cast<unsigned char>(byte));
+    return text;
+}
+
+// A character the code page lacks would go out as '?': the line is refused
+// instead.
+QByteArray encodeWhole(CodePage page, const QString &text)
+{
+    const QByteArray bytes = CodePages::encode(page, text);
+    if (decode(page, bytes) == text)
+        return bytes;
+    for (const QChar character : text)
+        if (decode(page, CodePages::encode(page, QString(character))) != QString(character)
+            && !character.isSurrogate())
+            throw Refusal{QStringLiteral("znak %1 v kódování %2 není")
+                              .arg(quoted(QString(character)), CodePages::nameOf(page))};
+    throw Refusal{QStringLiteral("text nelze zapsat v kódování %1").arg(CodePages::nameOf(page))};
+}
+
+class LineReader {
+public:
+    LineReader(const QString &line, CodePage page)
+        : line(line)
+        , page(page)
+    {
+    }
+
+    std::vector<Token> tokens()
+    {
+        std::vector<Token> read;
+        while (skipBlanks() && line[at] != u'#') {
+            if (line[at] == u'"')
+                read.push_back(quotedText());
+            else if (line[at] == u'/' && read.size() == 1)
+                read.push_back(pattern());
+            else
+                read.push_back(word());
+        }
+        return read;
+    }
+
+    // The line up to its comment.
+    QString source() const { return line.left(at).trimmed(); }
+
+    bool skipBlanks()
+    {
+        while (at < line.size() && line[at].isSpace())
+            ++at;
+        return at < line.size();
+    }
+
+    Token word()
+    {
+        const qsizetype from = at;
+        while (at < line.size() && !line[at].isSpace() && line[at] != u'"')
+            ++at;
+        return {Token::Kind::Word, line.mid(from, at - from), {}, {}};
+    }
+
+    // The whole line as the inside of a quoted text, its quotes as they are.
+    QByteArray wholeText()
+    {
+        --at;
+        wholeLine = true;
+        return quotedText().bytes;
+    }
+
+private:
+    Token quotedText()
+    {
+        QByteArray bytes;
+        QString pending; // characters not yet encoded, so escapes keep their place
+        const auto flush = [&] { bytes += encodeWhole(page, std::exchange(pending, QString())); };
+        for (++at; at < line.size() || wholeLine; ++at) {
+            if (at >= line.size()) {
+                flush();
+                return {Token::Kind::Quoted, {}, bytes, {}};
+            }
+            const QChar c = line[at];
+            if (c == u'"' && !wholeLine) {
+                ++at;
+                flush();
+                return {Token::Kind::Quoted, {}, bytes, {}};
+            }
+            if (c != u'\\') {
+                pending += c;
+                continue;
+            }
+            if (++at >= line.size())
+                break;
+            switch (line[at].unicode()) {
+            case u'r':
+                pending += u'\r';
+                break;
+            case u'n':
+                pending += u'\n';
+                break;
+            case u't':
+                pending += u'\t';
+                break;
+            case u'\\':
+                pending += u'\\';
+                break;
+            case u'"':
+                pending += u'"';
+                break;
+            case u'x':
+                flush();
+                bytes += char(hexByte());
+                break;
+            default:
+                throw Refusal{QStringLiteral("neznámá úniková sekvence %1 (platí \\r \\n \\t "
+                                             "\\\\ \\\" \\xHH)")
+                                  .arg(quoted(line.mid(at - 1, 2)))};
+            }
+        }
+        throw Refusal{QStringLiteral("chybí uzavírací uvozovka")};
+    }
+
+    int hexByte()
+    {
+        const int high = at + 1 < line.size() ? hexDigit(line[at + 1]) : -1;
+        const int low = at + 2 < line.size() ? hexDigit(line[at + 2]) : -1;
+        if (high < 0 || low < 0)
+            throw Refusal{QStringLiteral("za \\x mají být dvě šestnáctkové číslice")};
+        at += 2;
+        return high * 16 + low;
+    }
+
+    Token pattern()
+    {
+        QString source;
+        for (++at; at < line.size(); ++at) {
+            const QChar c = line[at];
+            if (c == u'/') {
+                ++at;
+                const Token flags = word();
+                return {Token::Kind::Pattern, source, {}, flags.text};
+            }
+            if (c == u'\\' && at + 1 < line.size()) {
+                if (line[at + 1] == u'/') {
+                    source += u'/';
+                    ++at;
+                    continue;
+                }
+                source += c; // the escaped character follows as it is
+                source += line[++at];
+                continue;
+            }
+            source += c;
+        }
+        throw Refusal{QStringLiteral("chybí lomítko na konci regulárního výrazu")};
+    }
+
+    const QString &line;
+    CodePage page;
+    qsizetype at = 0;
+    bool wholeLine = false;
+};
+
+int duration(const QString &word)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^(\\d+(?:\\.\\d+)?)(ms|s)?$"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = form.match(word);
+    const double number = match.captured(1).toDouble();
+    const bool inMs = match.captured(2).compare(u"ms", Qt::CaseInsensitive) == 0;
+    const double ms = inMs ? number : number * 1000;
+    if (!match.hasMatch() || (inMs && match.captured(1).contains(u'.')))
+        throw Refusal{
+            QStringLiteral("neplatná doba %1 (platí např. 500ms, 2s nebo 1.5)").arg(quoted(word))};
+    if (ms > longestMs)
+        throw Refusal{QStringLiteral("doba %1 je delší než 24 hodin").arg(quoted(word))};
+    return int(std::lround(ms));
+}
+
+int wholeNumber(const QString &word, int lowest, int highest, const QString &what)
+{
+    bool isNumber = false;
+    const int number = word.toInt(&isNumber);
+    if (!isNumber || number < lowest || number > highest)
+        throw Refusal{QStringLiteral("%1 má být číslo %2 až %3, ne %4")
+                          .arg(what)
+                          .arg(lowest)
+                          .arg(highest)
+                          .arg(quoted(word))};
+    return number;
+}
+
+CodePage codePageNamed(const QString &name)
+{
+    for (const CodePage page : CodePages::all)
+        if (CodePages::nameOf(page).compare(name, Qt::CaseInsensitive) == 0)
+            return page;
+    static const QHash<QString, CodePage> alsoNamed{
+        {QStringLiteral("windows-1250"), CodePage::Windows1250},
+        {QStringLiteral("cp1250"), CodePage::Windows1250},
+        {QStringLiteral("utf-8"), CodePage::Utf8},
+        {QStringLiteral("utf8"), CodePage::Utf8},
+        {QStringLiteral("iso-8859-2"), CodePage::Iso8859_2},
+        {QStringLiteral("latin2"), CodePage::Iso8859_2},
+        {QStringLiteral("cp852"), CodePage::Cp852},
+    };
+    if (const auto found = alsoNamed.find(name.toLower()); found != alsoNamed.end())
+        return *found;
+    throw Refusal{QStringLiteral("neznámé kódování %1 (platí windows-1250, utf-8, iso-8859-2, "
+                                 "cp852)")
+                      .arg(quoted(name))};
+}
+
+QRegularExpression patternOf(const Token &token)
+{
+    // \w and \b know Czech letters.
+    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
+    for (const QChar flag : token.flags) {
+        if (flag == u'i')
+            options |= QRegularExpression::CaseInsensitiveOption;
+        else if (flag == u's')
+            options |= QRegularExpression::DotMatchesEverythingOption;
+        else if (flag == u'm')
+            options |= QRegularExpression::MultilineOption;
+        else if (flag == u'x')
+            options |= QRegularExpression::ExtendedPatternSyntaxOption;
+        else
+            throw Refusal{QStringLiteral("neznámý příznak regulárního výrazu %1 (platí i, s, m, x)")
+                              .arg(quoted(QString(flag)))};
+    }
+    QRegularExpression pattern(token.text, options);
+    if (token.text.isEmpty())
+        throw Refusal{QStringLiteral("prázdný regulární výraz")};
+    if (!pattern.isValid())
+        throw Refusal{QStringLiteral("neplatný regulární výraz /%1/ (chyba u znaku %2)")
+                          .arg(token.text)
+                          .arg(pattern.patternErrorOffset() + 1)};
+    pattern.optimize();
+    return pattern;
+}
+
+// Reads the lines one by one, keeping what a line says for those after it.
+class Reader {
+public:
+    Script script;
+
+    void read(const QByteArray &text)
+    {
+        const QList<QByteArray> lines = text.split('\n');
+        QHash<QString, int> labelLines;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            lineNumber = int(i) + 1;
+            try {
+                readLine(lines[i], labelLines);
+            } catch (const Refusal &refusal) {
+                return refuse(lineNumber, refusal.reason);
+            }
+        }
+        resolveLabels();
+    }
+
+private:
+    void refuse(int line, const QString &reason)
+    {
+        script.steps.clear();
+        script.refusal = reason;
+        script.refusedLine = line;
+    }
+
+    void readLine(QByteArray bytes, QHash<QString, int> &labelLines)
+    {
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString text = utf8(bytes);
+        if (utf8.hasError())
+            throw Refusal{QStringLiteral("řádek není v kódování UTF-8")};
+        LineReader reader(text, page);
+        const std::vector<Token> tokens = reader.tokens();
+        if (tokens.empty())
+            return;
+        if (tokens[0].kind != Token::Kind::Word)
+            throw Refusal{QStringLiteral("řádek má začínat příkazem")};
+        ScriptStep step;
+        step.line = lineNumber;
+        step.source = reader.source();
+        step.codePage = page;
+        const QString command = tokens[0].text.toLower();
+        const std::vector<Token> arguments(tokens.begin() + 1, tokens.end());
+        if (!readStep(command, arguments, step))
+            return;
+        if (step.kind == ScriptStep::Kind::Label) {
+            if (const auto earlier = labelLines.constFind(step.text); earlier != labelLines.cend())
+                throw Refusal{QStringLiteral("návěští %1 už je na řádku %2")
+                                  .arg(quoted(step.text))
+                                  .arg(*earlier)};
+            labelLines.insert(step.text, lineNumber);
+        }
+        script.steps.append(step);
+    }
+
+    // False for a line that sets what holds for the lines after it.
+    bool readStep(const QString &command, const std::vector<Token> &arguments, ScriptStep &step)
+    {
+        using Kind = ScriptStep::Kind;
+        if (command == u"send") {
+            step.kind = Kind::Send;
+            step.bytes = onlyQuoted(arguments, command);
+            step.pace = pace;
+        } else if (command == u"sendhex") {
+            step.kind = Kind::Send;
+            step.bytes = hexBytes(arguments);
+            step.pace = pace;
+        } else if (command == u"expect") {
+            step.kind = Kind::Expect;
+            readExpect(arguments, step);
+        } else if (command == u"label" || command == u"goto") {
+            step.kind = command == u"label" ? Kind::Label : Kind::Goto;
+            step.text = onlyWord(arguments, command);
+        } else if (command == u"wait") {
+            step.kind = Kind::Wait;
+            step.ms = duration(onlyWord(arguments, command));
+        } else if (command == u"dtr" || command == u"rts") {
+            step.kind = command == u"dtr" ? Kind::Dtr : Kind::Rts;
+            step.on = onOrOff(onlyWord(arguments, command), command);
+        } else if (command == u"break") {
+            step.kind = Kind::Break;
+            step.ms = arguments.empty() ? Scripts::defaultBreakMs
+                                        : duration(onlyWord(arguments, command));
+        } else if (command == u"mark") {
+            step.kind = Kind::Mark;
+            step.text = decode(page, onlyQuoted(arguments, command));
+        } else if (command == u"exit") {
+            step.kind = Kind::Exit;
+            step.exitCode = wholeNumber(onlyWord(arguments, command), 0, 255, command);
+        } else if (command == u"encoding") {
+            page = codePageNamed(onlyWord(arguments, command));
+            return false;
+        } else if (command == u"pace") {
+            readPace(arguments);
+            return false;
+        } else {
+            throw Refusal{QStringLiteral("neznámý příkaz %1").arg(quoted(command))};
+        }
+        return true;
+    }
+
+    void readExpect(const std::vector<Token> &arguments, ScriptStep &step)
+    {
+        if (arguments.empty() || arguments[0].kind == Token::Kind::Word)
+            throw Refusal{QStringLiteral("expect chce text v uvozovkách nebo /regulární výraz/")};
+        if (arguments[0].kind == Token::Kind::Quoted) {
+            step.text = decode(page, arguments[0].bytes);
+            if (step.text.isEmpty())
+                throw Refusal{QStringLiteral("expect s prázdným textem")};
+        } else {
+            step.pattern = patternOf(arguments[0]);
+        }
+        step.ms = Scripts::defaultExpectMs;
+        for (size_t i = 1; i < arguments.size(); i += 2) {
+            const QString option = arguments[i].text.toLower();
+            if (arguments[i].kind != Token::Kind::Word
+                || (option != u"timeout" && option != u"else"))
+                throw Refusal{QStringLiteral("za expect smí být jen timeout DOBA a else NÁVĚŠTÍ")};
+            if (i + 1 >= arguments.size() || arguments[i + 1].kind != Token::Kind::Word)
+                throw Refusal{QStringLiteral("za %1 chybí %2")
+                                  .arg(option,
+                                      option == u"timeout" ? QStringLiteral("doba")
+                                                           : QStringLiteral("návěští"))};
+            if (option == u"timeout")
+                step.ms = duration(arguments[i + 1].text);
+            else
+                step.elseLabel = arguments[i + 1].text;
+        }
+    }
+
+    void readPace(const std::vector<Token> &arguments)
+    {
+        if (arguments.empty() || arguments.size() > 2)
+            throw Refusal{QStringLiteral("pace chce prodlevu po znaku a po řádku v ms")};
+        int character = 0, line = 0;
+        for (size_t i = 0; i < arguments.size(); ++i) {
+            if (arguments[i].kind != Token::Kind::Word)
+                throw Refusal{QStringLiteral("pace chce čísla v ms")};
+            (i == 0 ? character : line)
+                = wholeNumber(arguments[i].text, 0, 10'000, QStringLiteral("prodleva"));
+        }
+        pace = std::pair(character, line);
+    }
+
+    static QByteArray onlyQuoted(const std::vector<Token> &arguments, const QString &command)
+    {
+        if (arguments.size() != 1 || arguments[0].kind != Token::Kind::Quoted)
+            throw Refusal{QStringLiteral("%1 chce jeden text v uvozovkách").arg(command)};
+        return arguments[0].bytes;
+    }
+
+    static QString onlyWord(const std::vector<Token> &arguments, const QString &command)
+    {
+        if (arguments.empty() || arguments[0].kind != Token::Kind::Word)
+            throw Refusal{QStringLiteral("%1 chce jeden údaj").arg(command)};
+        if (arguments.size() > 1)
+            throw Refusal{
+                QStringLiteral("za %1 %2 je navíc %3")
+                    .arg(command, arguments[0].text,
+                        quoted(arguments[1].kind == Token::Kind::Word ? arguments[1].text
+                                                                      : QStringLiteral("…")))};
+        return arguments[0].text;
+    }
+
+    static bool onOrOff(const QString &word, const QString &command)
+    {
+        if (word.compare(u"on", Qt::CaseInsensitive) == 0)
+            return true;
+        if (word.compare(u"off", Qt::CaseInsensitive) == 0)
+            return false;
+        throw Refusal{QStringLiteral("%1 chce on nebo off, ne %2").arg(command, quoted(word))};
+    }
+
+    static QByteArray hexBytes(const std::vector<Token> &arguments)
+    {
+        QByteArray bytes;
+        for (const Token &token : arguments) {
+            const QString &run = token.text;
+            bool sound = token.kind == Token::Kind::Word && run.size() % 2 == 0;
+            for (const QChar character : run)
+                sound = sound && hexDigit(character) >= 0;
+            if (!sound)
+                throw Refusal{
+                    QStringLiteral("%1 není šestnáctkový bajt")
+                        .arg(quoted(
+                            token.kind == Token::Kind::Word ? run : QStringLiteral("\"…\"")))};
+            for (qsizetype i = 0; i < run.size(); i += 2)
+                bytes.append(char(hexDigit(run[i]) * 16 + hexDigit(run[i + 1])));
+        }
+        if (bytes.isEmpty())
+            throw Refusal{QStringLiteral("sendhex chce aspoň jeden bajt")};
+        return bytes;
+    }
+
+    // Every goto and else names a label of the script.
+    void resolveLabels()
+    {
+        QHash<QString, int> labelSteps;
+        for (qsizetype i = 0; i < script.steps.size(); ++i)
+            if (script.steps[i].kind == ScriptStep::Kind::Label)
+                labelSteps.insert(script.steps[i].text, int(i));
+        for (ScriptStep &step : script.steps) {
+            const QString &target
+                = step.kind == ScriptStep::Kind::Goto ? step.text : step.elseLabel;
+            if (target.isEmpty())
+                continue;
+            const auto found = labelSteps.constFind(target);
+            if (found == labelSteps.cend())
+                return refuse(
+                    step.line, QStringLiteral("návěští %1 ve skriptu není").arg(quoted(target)));
+            step.gotoStep = *found;
+        }
+    }
+
+    CodePage page = CodePage::Windows1250;
+    std::optional<std::pair<int, int>> pace;
+    int lineNumber = 0;
+};
+
+} // namespace
+
+QByteArray Scripts::bytesOf(const QString &text, CodePage page, QString &refusal)
+{
+    try {
+        return LineReader(text, page).wholeText();
+    } catch (const Refusal &refused) {
+        refusal = refused.reason;
+        return {};
+    }
+}
+
+namespace {
+
+void add(Scripts::DecodedBytes &decoded, char32_t character, qsizetype end)
+{
+    for (const QChar c : QChar::fromUcs4(character)) {
+        decoded.text += c;
+        decoded.ends.push_back(end);
+    }
+}
+
+// UTF-8 by hand, since a piece may start inside a character: a byte that
+// begins no whole character stands for itself as U+FFFD.
+Scripts::DecodedBytes decodeUtf8(const QByteArray &bytes)
+{
+    Scripts::DecodedBytes decoded;
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const qsizetype size = bytes.size();
+    for (qsizetype at = 0; at < size;) {
+        const unsigned char lead = data[at];
+        const int length = lead < 0x80    ? 1
+            : lead >= 0xC2 && lead < 0xE0 ? 2
+            : lead >= 0xE0 && lead < 0xF0 ? 3
+            : lead >= 0xF0 && lead < 0xF5 ? 4
+                                          : 0;
+        char32_t character = length == 1 ? lead
+            : length == 2                ? lead & 0x1F
+            : length == 3                ? lead & 0x0F
+                                         : lead & 0x07;
+        bool whole = length > 0 && at + length <= size;
+        for (int i = 1; whole && i < length; ++i) {
+            whole = (data[at + i] & 0xC0) == 0x80;
+            character = character << 6 | (data[at + i] & 0x3F);
+        }
+        whole = whole
+            && !(length == 3 && (character < 0x800 || (character >= 0xD800 && character < 0xE000)))
+            && !(length == 4 && (character < 0x10000 || character > 0x10FFFF));
+        if (!whole) {
+            add(decoded, 0xFFFD, ++at);
+            continue;
+        }
+        at += length;
+        add(decoded, character, at);
+    }
+    return decoded;
+}
+
+} // namespace
+
+Scripts::DecodedBytes Scripts::decodeWithEnds(CodePage page, const QByteArray &bytes)
+{
+    if (!CodePages::isSingleByte(page))
+        return decodeUtf8(bytes);
+    Scripts::DecodedBytes decoded;
+    decoded.text.reserve(bytes.size());
+    decoded.ends.reserve(size_t(bytes.size()));
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        decoded.text += CodePages::decodeByte(page, static_cast<unsigned char>(bytes[i]));
+        decoded.ends.push_back(i + 1);
+    }
+    return decoded;
+}
+
+Script Scripts::parse(const QByteArray &text)
+{
+    Reader reader;
+    reader.read(text);
+    return reader.script;
+}

@@ -1,0 +1,260 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "ScriptRunner.h"
+
+#include "serial/SerialLine.h"
+
+#include <vector>
+
+namespace {
+
+// A loop of steps that never wait lets the event loop in this often, so
+// that it can still be stopped.
+constexpr int stepsBetweenEvents = 1000;
+
+QString seconds(int ms)
+{
+    return ms % 1000 == 0 ? QStringLiteral("%1 s").arg(ms / 1000) : QStringLiteral("%1 ms").arg(ms);
+}
+
+} // namespace
+
+ScriptRunner::ScriptRunner(SerialLine &line, Script script, QObject *parent)
+    : QObject(parent)
+    , serial(line)
+    , script(std::move(script))
+{
+    stepTimer.setSingleShot(true);
+    stepTimer.setTimerType(Qt::PreciseTimer);
+    connect(&stepTimer, &QTimer::timeout, this, &ScriptRunner::timeUp);
+}
+
+void ScriptRunner::setPace(int afterCharacterMs, int afterLineMs)
+{
+    hostPace = {afterCharacterMs, afterLineMs};
+}
+
+void ScriptRunner::start()
+{
+    running = true;
+    runSteps();
+}
+
+void ScriptRunner::stop()
+{
+    if (!running)
+        return;
+    if (current >= 0 && current < script.steps.size()
+        && script.steps[current].kind == ScriptStep::Kind::Break && waiting)
+        serial.setBreak(false);
+    finish(Ending::Stopped);
+}
+
+int ScriptRunner::line() const
+{
+    return current >= 0 && current < script.steps.size() ? script.steps[current].line : 0;
+}
+
+QString ScriptRunner::waitingFor() const
+{
+    if (!waiting || current < 0)
+        return {};
+    const ScriptStep &step = script.steps[current];
+    switch (step.kind) {
+    case ScriptStep::Kind::Expect:
+        return QStringLiteral("čeká na %1 (nejvýš %2)").arg(awaited(), timeout());
+    case ScriptStep::Kind::Wait:
+        return QStringLiteral("čeká %1").arg(seconds(step.ms));
+    case ScriptStep::Kind::Break:
+        return QStringLiteral("BREAK %1 ms").arg(step.ms);
+    case ScriptStep::Kind::Send:
+        return QStringLiteral("odesílá, zbývá %1 B").arg(remaining());
+    default:
+        return {};
+    }
+}
+
+QString ScriptRunner::awaited() const
+{
+    if (current < 0 || current >= script.steps.size()
+        || script.steps[current].kind != ScriptStep::Kind::Expect)
+        return {};
+    const ScriptStep &step = script.steps[current];
+    return step.pattern.pattern().isEmpty() ? QStringLiteral("„%1“").arg(step.text)
+                                            : QStringLiteral("/%1/").arg(step.pattern.pattern());
+}
+
+QString ScriptRunner::timeout() const
+{
+    return current >= 0 && current < script.steps.size() ? seconds(script.steps[current].ms)
+                                                         : QString();
+}
+
+void ScriptRunner::arrived(const QByteArray &bytes)
+{
+    if (!running)
+        return;
+    window += bytes;
+    if (window.size() > Scripts::matchWindow)
+        window.remove(0, window.size() - Scripts::matchWindow);
+    if (waiting && script.steps[current].kind == ScriptStep::Kind::Expect && tryMatch()) {
+        stepTimer.stop();
+        waiting = false;
+        runSteps();
+    }
+}
+
+void ScriptRunner::runSteps()
+{
+    for (int carried = 0; running && !waiting; ++carried) {
+        if (next >= script.steps.size())
+            return finish(Ending::Done);
+        if (carried == stepsBetweenEvents) {
+            QTimer::singleShot(0, this, &ScriptRunner::runSteps);
+            return;
+        }
+        current = next++;
+        const ScriptStep &step = script.steps[current];
+        emit stepStarted(step.line, step.source);
+        if (!running) // the host stopped it on hearing of the step
+            return;
+        waiting = !carryOut(step);
+    }
+}
+
+bool ScriptRunner::carryOut(const ScriptStep &step)
+{
+    using Kind = ScriptStep::Kind;
+    switch (step.kind) {
+    case Kind::Send: {
+        const std::pair<int, int> pace = step.pace.value_or(hostPace);
+        if (step.bytes.isEmpty())
+            return true;
+        emit sent(step.bytes);
+        if (pace.first > 0 || pace.second > 0) {
+            sendPaced(step.bytes, pace);
+            return false;
+        }
+        serial.SENDSTRING(step.bytes);
+        return true;
+    }
+    case Kind::Expect:
+        if (tryMatch())
+            return true;
+        waitFor(step.ms);
+        return false;
+    case Kind::Label:
+        return true;
+    case Kind::Goto:
+        next = step.gotoStep;
+        return true;
+    case Kind::Wait:
+        waitFor(step.ms);
+        return false;
+    case Kind::Dtr:
+    case Kind::Rts:
+        if (step.kind == Kind::Dtr)
+            serial.DTR(step.on ? 1 : 0);
+        else
+            serial.RTS(step.on ? 1 : 0);
+        emit outputLineSet(step.kind == Kind::Dtr, step.on);
+        return true;
+    case Kind::Break:
+        serial.setBreak(true);
+        waitFor(step.ms);
+        return false;
+    case Kind::Mark:
+        emit marked(step.text);
+        return true;
+    case Kind::Exit:
+        code = step.exitCode;
+        finish(Ending::Exit);
+        return true;
+    }
+    return true;
+}
+
+void ScriptRunner::waitFor(int ms)
+{
+    stepTimer.start(ms);
+}
+
+void ScriptRunner::timeUp()
+{
+    if (!running || !waiting)
+        return;
+    const ScriptStep &step = script.steps[current];
+    if (step.kind == ScriptStep::Kind::Send)
+        return sendDueBytes();
+    if (step.kind == ScriptStep::Kind::Break)
+        serial.setBreak(false);
+    if (step.kind == ScriptStep::Kind::Expect) {
+        if (step.gotoStep < 0)
+            return finish(Ending::TimedOut);
+        next = step.gotoStep;
+    }
+    waiting = false;
+    runSteps();
+}
+
+// A match takes what arrived up to its end, so the next expect looks only
+// at what came after it.
+bool ScriptRunner::tryMatch()
+{
+    const ScriptStep &step = script.steps[current];
+    const Scripts::DecodedBytes decoded = Scripts::decodeWithEnds(step.codePage, window);
+    qsizetype end = -1;
+    if (step.pattern.pattern().isEmpty()) {
+        const qsizetype found = decoded.text.indexOf(step.text);
+        if (found >= 0)
+            end = found + step.text.size();
+    } else if (const QRegularExpressionMatch match = step.pattern.match(decoded.text);
+               match.hasMatch()) {
+        end = match.capturedEnd(0);
+    }
+    if (end < 0)
+        return false;
+    window.remove(0, end > 0 ? decoded.ends[size_t(end - 1)] : 0);
+    return true;
+}
+
+// Each byte goes a fixed time after the one before it, and more after a
+// line's end (an LF, or a CR without an LF after it).
+void ScriptRunner::sendPaced(const QByteArray &bytes, std::pair<int, int> pace)
+{
+    pacedBytes = bytes;
+    pacedNext = 0;
+    pacedAt = pace;
+    sendDueBytes();
+}
+
+void ScriptRunner::sendDueBytes()
+{
+    if (pacedNext >= pacedBytes.size()) {
+        pacedBytes.clear();
+        pacedNext = 0;
+        waiting = false;
+        return runSteps();
+    }
+    const char byte = pacedBytes[pacedNext++];
+    serial.SENDSTRING(QByteArray(1, byte));
+    const bool lineEnd = byte == '\n'
+        || (byte == '\r' && (pacedNext >= pacedBytes.size() || pacedBytes[pacedNext] != '\n'));
+    waiting = true;
+    stepTimer.start(pacedAt.first + (lineEnd ? pacedAt.second : 0));
+}
+
+void ScriptRunner::finish(Ending ending)
+{
+    if (!running)
+        return;
+    running = false;
+    waiting = false;
+    endedAs = ending;
+    stepTimer.stop();
+    notSent = remaining();
+    pacedBytes.clear();
+    pacedNext = 0;
+    emit finished(ending);
+}

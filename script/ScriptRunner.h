@@ -1,0 +1,97 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// Runs a script's steps on a serial line, on the event loop: nothing
+// sleeps, every wait is a timer, and what arrives is handed in by the host
+// (from the line's bytesArrived) as it comes.
+//
+// Steps that need no waiting run one after another at once; a step that
+// waits (an expect, a wait, a break, a paced send) lets the event loop go
+// on and the runner carries on when its time or its text has come. An
+// expect looks at what arrived since the script started or since the
+// previous match, over the last 64 KiB of it, read in the expect's code
+// page. The host hears of each step as it starts (for its status line and
+// its recording) and of the end once.
+#pragma once
+
+#include "Script.h"
+
+#include <QObject>
+#include <QTimer>
+
+class SerialLine;
+
+class ScriptRunner : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Ending {
+        Done, // past the last step
+        Exit, // an exit step
+        TimedOut, // an expect ran out of time with nowhere to go
+        Stopped, // the host stopped it
+    };
+
+    ScriptRunner(SerialLine &line, Script script, QObject *parent = nullptr);
+
+    // The pace of sends that the script gives none for: milliseconds after
+    // each byte, and more after a line's end.
+    void setPace(int afterCharacterMs, int afterLineMs);
+    void start();
+    // Ends it where it is: a break under way is let go, a send under way
+    // hands over no more.
+    void stop();
+    // Bytes as the line received them.
+    void arrived(const QByteArray &bytes);
+
+    bool isRunning() const { return running; }
+    // How it ended, once it has.
+    Ending ending() const { return endedAs; }
+    // The line of the step that runs, or that ended the script.
+    int line() const;
+    // In Czech, what the running step waits for; empty when it waits for
+    // nothing.
+    QString waitingFor() const;
+    // What the running expect waits for, as written, and how long.
+    QString awaited() const;
+    QString timeout() const;
+    // The exit step's code.
+    int exitCode() const { return code; }
+    // Bytes of a paced send not handed to the line yet.
+    qint64 remaining() const { return pacedBytes.size() - pacedNext; }
+    // What a paced send stopped with the script had not handed over.
+    qint64 notSentByStop() const { return notSent; }
+
+signals:
+    void stepStarted(int line, const QString &source);
+    void outputLineSet(bool isDtr, bool on);
+    void marked(const QString &text);
+    void sent(const QByteArray &bytes);
+    void finished(ScriptRunner::Ending ending);
+
+private:
+    void runSteps();
+    bool carryOut(const ScriptStep &step); // false: it waits
+    void finish(Ending ending);
+    void waitFor(int ms);
+    void timeUp();
+    bool tryMatch();
+    void sendPaced(const QByteArray &bytes, std::pair<int, int> pace);
+    void sendDueBytes();
+
+    SerialLine &serial;
+    const Script script;
+    std::pair<int, int> hostPace{0, 0};
+    bool running = false;
+    bool waiting = false;
+    qsizetype current = -1;
+    qsizetype next = 0;
+    int code = 0;
+    QTimer stepTimer;
+    QByteArray window; // arrived since the start or the last match, its last 64 KiB
+    QByteArray pacedBytes;
+    qsizetype pacedNext = 0;
+    std::pair<int, int> pacedAt{0, 0};
+    qint64 notSent = 0;
+    Ending endedAs = Ending::Stopped;
+};

@@ -1,0 +1,48 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The reply rules in the window (Replies): "Pravidla odpovědí…" in the
+// receive box's menu shows them in a dialog, and they are remembered. They
+// hear bytes as the line receives them and read them in the receive box's
+// code page; a recording notes each reply as sent. A rule switched off
+// for firing too often says so in the status line, and stays off.
+#pragma once
+
+#include "script/Replies.h"
+#include "serial/CodePage.h"
+
+#include <QObject>
+
+#include <functional>
+
+class QAction;
+class QWidget;
+class Recording;
+class Replies;
+class SerialLine;
+class StatusLine;
+
+class Replying : public QObject {
+    Q_OBJECT
+
+public:
+    Replying(SerialLine &line, StatusLine *status, Recording *recording,
+        std::function<QString()> mode, std::function<CodePage()> codePage, QWidget *window);
+
+    QAction *choice() const { return item; }
+    void arrived(const QByteArray &bytes);
+    // The rules again, as the code page may have changed.
+    void apply();
+
+private:
+    void showDialog();
+    void switchedOff(int rule, bool tooOften);
+    static void remember(const QList<ReplyRule> &rules);
+
+    StatusLine *status;
+    std::function<QString()> mode;
+    std::function<CodePage()> codePage;
+    QWidget *window;
+    QAction *item;
+    Replies *replies;
+};

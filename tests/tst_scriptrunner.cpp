@@ -1,0 +1,222 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The script runner on the fake line: what it sends and sets, in order,
+// as what it waits for arrives through the line's bytesArrived hook, or
+// does not.
+#include "FakeSerialLine.h"
+#include "script/ScriptRunner.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// A runner of the script on the fake line, hearing what arrives on it.
+class Run {
+public:
+    explicit Run(const QByteArray &text)
+        : script(Scripts::parse(text))
+        , runner(line, script)
+        , endings(&runner, &ScriptRunner::finished)
+    {
+        line.bytesArrived = [this](const QByteArray &bytes) { runner.arrived(bytes); };
+    }
+    ~Run() { line.bytesArrived = nullptr; }
+
+    bool ended() const { return !endings.isEmpty(); }
+    ScriptRunner::Ending ending() const
+    {
+        return endings.isEmpty() ? ScriptRunner::Ending::Stopped
+                                 : endings.first().first().value<ScriptRunner::Ending>();
+    }
+    // The calls on the line that change it, and what was sent, in order.
+    QStringList actions() const
+    {
+        QStringList done;
+        qsizetype sent = 0;
+        for (const QString &call : line.calls)
+            done << (call == u"SENDSTRING" ? QString::fromLatin1(line.sent[sent++]) : call);
+        return done;
+    }
+
+    FakeSerialLine line;
+    Script script;
+    ScriptRunner runner;
+    QSignalSpy endings;
+};
+
+} // namespace
+
+class ScriptRunnerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void shouldSendEachStepOnceWhatItExpectsHasArrived();
+    void shouldLookOnlyPastThePreviousMatch();
+    void shouldSeeWhatArrivedBeforeItsExpectBegan();
+    void shouldMatchCharactersSplitBetweenPieces();
+    void shouldLookBackOnlyOverTheMatchWindow_data();
+    void shouldLookBackOnlyOverTheMatchWindow();
+    void shouldRetryThroughElseAndGoto();
+    void shouldFailAnExpectThatRunsOutOfTime();
+    void shouldEndWithTheExitCodeAndRunNothingAfter();
+    void shouldSetModemLinesAndHoldBreak();
+    void shouldLetGoOfABreakWhenStopped();
+    void shouldStopALoopThatNeverWaits();
+    void shouldPaceASendByteByByte();
+};
+
+void ScriptRunnerTest::shouldSendEachStepOnceWhatItExpectsHasArrived()
+{
+    Run run("send \"root\\r\"\nexpect \"Password:\"\nsend \"tajne\\r\"\nexpect /^# $/m\n"
+            "send \"ls\\r\"");
+    run.runner.start();
+    QCOMPARE(run.actions(), QStringList{"root\r"});
+    QVERIFY(run.runner.waitingFor().contains(u"„Password:“"));
+    QCOMPARE(run.runner.line(), 2);
+
+    run.line.arrive("Pass", 0);
+    QCOMPARE(run.actions(), QStringList{"root\r"});
+    run.line.arrive("word: ", 0);
+    QCOMPARE(run.actions(), (QStringList{"root\r", "tajne\r"}));
+    run.line.arrive("\r\n# ", 0);
+    QCOMPARE(run.actions(), (QStringList{"root\r", "tajne\r", "ls\r"}));
+    QVERIFY(run.ended());
+    QCOMPARE(run.ending(), ScriptRunner::Ending::Done);
+}
+
+void ScriptRunnerTest::shouldLookOnlyPastThePreviousMatch()
+{
+    Run run("expect \"OK\"\nexpect \"OK\"\nsend \"z\"");
+    run.runner.start();
+    run.line.arrive("OK\r\n", 0);
+    QVERIFY(run.actions().isEmpty());
+    QCOMPARE(run.runner.line(), 2);
+    run.line.arrive("O", 0);
+    run.line.arrive("K", 0);
+    QCOMPARE(run.actions(), QStringList{"z"});
+}
+
+void ScriptRunnerTest::shouldSeeWhatArrivedBeforeItsExpectBegan()
+{
+    Run run("wait 20ms\nexpect \"hi\" timeout 1s\nsend \"z\"");
+    run.runner.start();
+    run.line.arrive("hi", 0); // during the wait
+    QTRY_VERIFY_WITH_TIMEOUT(run.ended(), 2000);
+    QCOMPARE(run.ending(), ScriptRunner::Ending::Done);
+    QCOMPARE(run.actions(), QStringList{"z"});
+}
+
+void ScriptRunnerTest::shouldMatchCharactersSplitBetweenPieces()
+{
+    Run run("encoding utf-8\nexpect /žluťoučký/i\nsend \"ř\"\nexpect \"ř\"\nsend \"!\"");
+    run.runner.start();
+    const QByteArray word = QStringLiteral("ŽLUŤOUČKÝ kůň ř").toUtf8();
+    run.line.arrive(word.left(2), 0); // Ž split in its middle
+    run.line.arrive(word.mid(2, 7), 0);
+    QCOMPARE(run.actions(), QStringList{});
+    run.line.arrive(word.mid(9), 0);
+    // The match took what came up to its end, so the ř after it counts.
+    QCOMPARE(run.line.sent, (QList<QByteArray>{"\xc5\x99", "!"}));
+}
+
+void ScriptRunnerTest::shouldLookBackOnlyOverTheMatchWindow_data()
+{
+    QTest::addColumn<qsizetype>("after");
+    QTest::addColumn<bool>("matched");
+
+    QTest::newRow("just within") << Scripts::matchWindow - 6 << true;
+    QTest::newRow("pushed out") << Scripts::matchWindow - 5 << false;
+}
+
+void ScriptRunnerTest::shouldLookBackOnlyOverTheMatchWindow()
+{
+    QFETCH(qsizetype, after);
+    QFETCH(bool, matched);
+
+    Run run("wait 10ms\nexpect \"needle\" timeout 50ms");
+    run.runner.start();
+    run.line.arrive("needle", 0);
+    run.line.arrive(QByteArray(after, 'x'), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(run.ended(), 2000);
+    QCOMPARE(run.ending() == ScriptRunner::Ending::Done, matched);
+}
+
+void ScriptRunnerTest::shouldRetryThroughElseAndGoto()
+{
+    Run run("label znovu\nsend \"\\r\"\nexpect \"login:\" timeout 30ms else znovu\nsend \"root\"");
+    run.runner.start();
+    QTRY_VERIFY_WITH_TIMEOUT(run.line.sent.size() >= 3, 2000);
+    QVERIFY(!run.ended());
+    run.line.arrive("login: ", 0);
+    QVERIFY(run.ended());
+    QCOMPARE(run.ending(), ScriptRunner::Ending::Done);
+    QCOMPARE(run.line.sent.last(), "root");
+}
+
+void ScriptRunnerTest::shouldFailAnExpectThatRunsOutOfTime()
+{
+    Run run("send \"a\"\n\nexpect /OK|HOTOVO/ timeout 30ms\nsend \"b\"");
+    run.runner.start();
+    run.line.arrive("ERROR", 0);
+    QTRY_VERIFY_WITH_TIMEOUT(run.ended(), 2000);
+    QCOMPARE(run.ending(), ScriptRunner::Ending::TimedOut);
+    QCOMPARE(run.runner.line(), 3);
+    QCOMPARE(run.runner.awaited(), "/OK|HOTOVO/");
+    QCOMPARE(run.actions(), QStringList{"a"});
+}
+
+void ScriptRunnerTest::shouldEndWithTheExitCodeAndRunNothingAfter()
+{
+    Run run("send \"a\"\nexit 7\nsend \"b\"");
+    run.runner.start();
+    QCOMPARE(run.ending(), ScriptRunner::Ending::Exit);
+    QCOMPARE(run.runner.exitCode(), 7);
+    QCOMPARE(run.actions(), QStringList{"a"});
+}
+
+void ScriptRunnerTest::shouldSetModemLinesAndHoldBreak()
+{
+    Run run("dtr on\nrts on\nbreak 20ms\nrts off\nsend \"x\"");
+    QSignalSpy lines(&run.runner, &ScriptRunner::outputLineSet);
+    run.runner.start();
+    QCOMPARE(run.actions(), (QStringList{"DTR 1", "RTS 1", "BREAK 1"}));
+    QTRY_VERIFY_WITH_TIMEOUT(run.ended(), 2000);
+    QCOMPARE(run.actions(), (QStringList{"DTR 1", "RTS 1", "BREAK 1", "BREAK 0", "RTS 0", "x"}));
+    QCOMPARE(lines.size(), 3); // the window's boxes follow them
+}
+
+void ScriptRunnerTest::shouldLetGoOfABreakWhenStopped()
+{
+    Run run("break 10s");
+    run.runner.start();
+    run.runner.stop();
+    QCOMPARE(run.actions(), (QStringList{"BREAK 1", "BREAK 0"}));
+    QCOMPARE(run.ending(), ScriptRunner::Ending::Stopped);
+}
+
+void ScriptRunnerTest::shouldStopALoopThatNeverWaits()
+{
+    Run run("label a\ngoto a");
+    run.runner.start();
+    QVERIFY(!run.ended());
+    QTimer::singleShot(20, &run.runner, &ScriptRunner::stop);
+    QTRY_VERIFY_WITH_TIMEOUT(run.ended(), 2000);
+    QCOMPARE(run.ending(), ScriptRunner::Ending::Stopped);
+}
+
+void ScriptRunnerTest::shouldPaceASendByteByByte()
+{
+    Run run("pace 5 20\nsend \"ab\\r\\nc\"\nsend \"d\"");
+    QElapsedTimer clock;
+    clock.start();
+    run.runner.start();
+    QCOMPARE(run.actions(), QStringList{"a"});
+    QTRY_VERIFY_WITH_TIMEOUT(run.ended(), 2000);
+    QCOMPARE(run.actions(), (QStringList{"a", "b", "\r", "\n", "c", "d"}));
+    QVERIFY(clock.elapsed() >= 5 * 5 + 20);
+}
+
+QTEST_GUILESS_MAIN(ScriptRunnerTest)
+#include "tst_scriptrunner.moc"
