@@ -59,6 +59,14 @@ void LineSplitter::split(
     }
 }
 
+QString writtenNumber(double value)
+{
+    char written[32];
+    const auto [end, error] = std::to_chars(written, written + sizeof written, value);
+    QString number = QString::fromLatin1(written, error == std::errc() ? end - written : 0);
+    return number.replace(u'.', u',');
+}
+
 namespace {
 
 bool isSpace(char c)

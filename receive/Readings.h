@@ -45,6 +45,10 @@ private:
     Escape escape = Escape::None;
 };
 
+// A number as the plot writes it: the shortest form that reads back to the
+// same value, with a decimal comma, an ASCII minus and no grouping.
+QString writtenNumber(double value);
+
 struct ChannelValue {
     int channel;
     double value;

@@ -8,7 +8,7 @@
 namespace {
 
 const QString usage = QStringLiteral(
-    "Použití: comterm [--record SOUBOR] [REŽIM]\n"
+    "Použití: comterm [--record SOUBOR] [--plot] [REŽIM]\n"
     "Terminál sériového portu. S řetězcem režimu otevře ten port hned po startu.\n"
     "\n"
     "Řetězec režimu: PORT[:NASTAVENÍ]\n"
@@ -25,6 +25,7 @@ const QString usage = QStringLiteral(
     "Volby:\n"
     "  --record SOUBOR  hned od startu připisuje průběžný záznam do souboru\n"
     "                   (přijaté a odeslané řádky a stav portu, s časem)\n"
+    "  --plot           hned od startu ukáže graf přijatých čísel\n"
     "  -h, --help       vypíše tuto nápovědu\n"
     "  -v, --version    vypíše verzi\n");
 
@@ -53,6 +54,10 @@ CommandLine readCommandLine(const QStringList &arguments)
                                                           : QString();
             if (command.recordFile.isEmpty())
                 return mistake(QStringLiteral("--record chce jméno souboru"));
+            continue;
+        }
+        if (*argument == u"--plot") {
+            command.plot = true;
             continue;
         }
         if (argument->startsWith(u'-') || !command.mode.isEmpty())

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // What the program is asked on its command line: comterm [--record FILE]
-// [MODE], or --help or --version, which are answered without a window (and
+// [--plot] [MODE], or --help or --version, which are answered without a window (and
 // without a display).
 #pragma once
 
@@ -14,6 +14,7 @@ struct CommandLine {
     QString recordFile; // record into this file from the start; empty: no recording
     QString answer; // printed instead of starting, when not empty
     int exitCode = 0; // with the answer
+    bool plot = false; // open the plot's window at start
 };
 
 // The arguments without the program's name and without Qt's own options.

@@ -180,6 +180,7 @@ void Terminal::openPort(qint64 unsent)
         Text1->rememberOpened(Text1->text());
         reconnectWatch->noteOpened(Text1->text());
     }
+    showOpenMode(outcome.opened ? Text1->text() : QString());
     dropOutputLines();
     Text2->setPortState(Text1->text()
         + (outcome.opened ? openedSuffix : notOpenedSuffix + outcome.reason) + notSent(unsent));
@@ -189,6 +190,7 @@ void Terminal::closePort(qint64 unsent)
 {
     dropOutputLines();
     line.CLOSECOM();
+    showOpenMode(QString());
     Text2->setPortState(Text1->text() + closedSuffix + notSent(unsent));
 }
 
@@ -222,6 +224,7 @@ void Terminal::releasePort()
     line.DTR(0);
     line.RTS(0);
     line.CLOSECOM();
+    showOpenMode(QString());
 }
 
 // The line closed a port it lost; the window says so, counting what did
@@ -235,6 +238,7 @@ void Terminal::showPortLost(qint64 unsent)
     unsent += sending->cut() + std::exchange(notSentByStop, 0);
     reconnectWatch->watchFor(Check1->isChecked(), Check2->isChecked());
     dropOutputLines();
+    showOpenMode(QString());
     Text2->setPortState(Text1->text() + lostSuffix + notSent(unsent));
 }
 
@@ -255,6 +259,7 @@ void Terminal::showReopened(const QString &mode, bool dtr, bool rts)
     Text1->setText(mode);
     Check1->setChecked(dtr);
     Check2->setChecked(rts);
+    showOpenMode(mode);
     Text2->setPortState(mode + reconnectedSuffix);
 }
 

@@ -17,6 +17,7 @@
 #include "serial/PortList.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTime>
 #include <QWidget>
 
@@ -25,6 +26,7 @@
 
 class HexView;
 class ModeBox;
+class PlotWindow;
 class QAction;
 class QCheckBox;
 class QTimer;
@@ -50,6 +52,8 @@ public:
     void openAtStart(const QString &mode);
     // Starts recording into that file, as "Průběžný záznam…" does.
     void startRecording(const QString &path);
+    // Opens the plot's window, as "Graf" in the receive box's menu does.
+    void openPlot();
 
     // The clock that stamps saved records; tests set a fixed time.
     std::function<QTime()> timeOfDay = &QTime::currentTime;
@@ -156,4 +160,10 @@ private:
     Recording *recording = nullptr;
 
     Saves *saves = nullptr; // a save, a clear or an exit asked for meanwhile waits for them
+
+    // The plot's window while open, and the mode string of the open port
+    // it is titled with (empty while none is open).
+    QPointer<PlotWindow> plotWindow;
+    QString openMode;
+    void showOpenMode(const QString &mode);
 };

@@ -51,6 +51,8 @@ private slots:
     void shouldKeepEachChannelsLastMinimumAndMaximum();
     void shouldReadNumbersAsWritten_data();
     void shouldReadNumbersAsWritten();
+    void shouldWriteNumbersShortestWithADecimalComma_data();
+    void shouldWriteNumbersShortestWithADecimalComma();
 };
 
 void tst_Readings::shouldReadLinesAsReadings_data()
@@ -187,6 +189,31 @@ void tst_Readings::shouldReadNumbersAsWritten()
     QCOMPARE(ReadingLines::readNumber(field, decimalComma, read), number);
     if (number)
         QCOMPARE(read, value);
+}
+
+void tst_Readings::shouldWriteNumbersShortestWithADecimalComma_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("integer") << 19.0 << QStringLiteral("19");
+    QTest::newRow("negative fraction") << -4.25 << QStringLiteral("-4,25");
+    QTest::newRow("no grouping") << 1013.2 << QStringLiteral("1013,2");
+    QTest::newRow("shortest of a tenth") << 0.1 << QStringLiteral("0,1");
+    QTest::newRow("sum that is not a tenth") << 0.1 + 0.2 << QStringLiteral("0,30000000000000004");
+    QTest::newRow("large") << 123456789.0 << QStringLiteral("123456789");
+    QTest::newRow("tiny") << 1.5e-9 << QStringLiteral("1,5e-09");
+}
+
+void tst_Readings::shouldWriteNumbersShortestWithADecimalComma()
+{
+    QFETCH(double, value);
+    QFETCH(QString, written);
+
+    QCOMPARE(writtenNumber(value), written);
+    double readBack = 0;
+    QVERIFY(ReadingLines::readNumber(written.toLatin1(), true, readBack));
+    QCOMPARE(readBack, value);
 }
 
 QTEST_GUILESS_MAIN(tst_Readings)
