@@ -10,15 +10,15 @@ namespace PlotColumns {
 
 namespace {
 
-constexpr float none = std::numeric_limits<float>::quiet_NaN();
+    constexpr float none = std::numeric_limits<float>::quiet_NaN();
 
-void widen(Extremes &column, float value)
-{
-    if (!(column.low <= value))
-        column.low = value;
-    if (!(column.high >= value))
-        column.high = value;
-}
+    void widen(Extremes &column, float value)
+    {
+        if (!(column.low <= value))
+            column.low = value;
+        if (!(column.high >= value))
+            column.high = value;
+    }
 
 } // namespace
 
@@ -26,11 +26,12 @@ std::vector<qsizetype> boundsByNumber(qsizetype from, qsizetype to, int count)
 {
     std::vector<qsizetype> bounds(size_t(count) + 1);
     for (int column = 0; column <= count; ++column)
-        bounds[size_t(column)] = from + (to - from) * column / count;
+        bounds[size_t(column)] = from + ((to - from) * column + count - 1) / count;
     return bounds;
 }
 
-std::vector<qsizetype> boundsByTime(const ReadingSummary &summary, qint64 from, qint64 to, int count)
+std::vector<qsizetype> boundsByTime(
+    const ReadingSummary &summary, qint64 from, qint64 to, int count)
 {
     std::vector<qsizetype> bounds(size_t(count) + 1);
     for (int column = 0; column <= count; ++column)
@@ -75,8 +76,8 @@ std::vector<std::vector<Extremes>> extremes(
         const auto [first, past] = blocksOf(bounds[column], bounds[column + 1]);
         for (int channel = 0; channel < summary.channelCount(); ++channel) {
             Extremes &extremes = result[size_t(channel)][column];
-            summary.extremes(channel, first, std::min(past, summary.blocks()), extremes.low,
-                extremes.high);
+            summary.extremes(
+                channel, first, std::min(past, summary.blocks()), extremes.low, extremes.high);
         }
     }
     return result;

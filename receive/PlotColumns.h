@@ -27,10 +27,11 @@ struct Extremes {
 constexpr qsizetype detailRowsPerColumn = 16;
 
 // The rows that start each of count columns (count + 1 bounds, the last
-// past the end): rows from..to spread evenly, or the rows that arrived
-// from time from to time to.
+// past the end): rows from..to spread evenly, each in the column where
+// its place begins, or the rows that arrived from time from to time to.
 std::vector<qsizetype> boundsByNumber(qsizetype from, qsizetype to, int count);
-std::vector<qsizetype> boundsByTime(const ReadingSummary &summary, qint64 from, qint64 to, int count);
+std::vector<qsizetype> boundsByTime(
+    const ReadingSummary &summary, qint64 from, qint64 to, int count);
 
 // Whether the columns are drawn from the rows themselves.
 bool fromRows(const std::vector<qsizetype> &bounds);

@@ -63,8 +63,8 @@ void PlotLegend::refresh()
                 [this, channel](bool on) { view.setChannelShown(channel, on); });
             entries->insertWidget(entries->count() - 1, shown);
         }
-        const QString text = entry(summary.names()[channel], values.last, values.least,
-            values.greatest, values.count);
+        const QString text = entry(
+            summary.names()[channel], values.last, values.least, values.greatest, values.count);
         if (shown->text() != text) {
             shown->setText(text);
             shown->setAccessibleName(text);

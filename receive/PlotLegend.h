@@ -21,8 +21,8 @@ public:
     PlotLegend(PlotReadings &readings, PlotView &view, QWidget *parent = nullptr);
 
     // The entry of a channel as the legend writes it.
-    static QString entry(const QString &name, double last, double least, double greatest,
-        qsizetype count);
+    static QString entry(
+        const QString &name, double last, double least, double greatest, qsizetype count);
     QToolButton *button(int channel) const;
 
 private:

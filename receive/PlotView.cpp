@@ -262,7 +262,8 @@ void PlotView::paintEvent(QPaintEvent *)
             if (std::isnan(extremes.low))
                 continue;
             // joined to the column before, so a curve is one trace
-            const float from = std::isnan(lastHigh) ? extremes.low : std::min(extremes.low, lastHigh);
+            const float from
+                = std::isnan(lastHigh) ? extremes.low : std::min(extremes.low, lastHigh);
             const float to = std::isnan(lastLow) ? extremes.high : std::max(extremes.high, lastLow);
             const double x = area.left() + double(column) + 0.5;
             lines.append(QLineF(x, y(from) + 0.5, x, y(to) - 0.5));
@@ -297,7 +298,8 @@ void PlotView::drawAxes(
         painter.drawLine(area.left(), y, area.right(), y);
         painter.setPen(text);
         painter.drawText(QRect(0, y - metrics.height() / 2, leftMargin - 4, metrics.height()),
-            Qt::AlignRight | Qt::AlignVCenter, tickLabel(std::abs(tick) < yStep / 2 ? 0 : tick, yStep));
+            Qt::AlignRight | Qt::AlignVCenter,
+            tickLabel(std::abs(tick) < yStep / 2 ? 0 : tick, yStep));
     }
     const double width = shown.end - shown.start;
     const int labels = std::max(1, area.width() / 110);
@@ -311,9 +313,8 @@ void PlotView::drawAxes(
             }
     }
     xStep = std::max(xStep, 1.0);
-    const int utcOffset = horizontal == Axis::Time
-        ? QDateTime::currentDateTime().offsetFromUtc() * 1000
-        : 0;
+    const int utcOffset
+        = horizontal == Axis::Time ? QDateTime::currentDateTime().offsetFromUtc() * 1000 : 0;
     for (double tick = std::ceil((shown.start + utcOffset) / xStep) * xStep - utcOffset;
          tick <= shown.end; tick += xStep) {
         const int x = int(area.left() + (tick - shown.start) / width * (area.width() - 1));
@@ -323,7 +324,8 @@ void PlotView::drawAxes(
         const QString label = horizontal == Axis::Time
             ? QDateTime::fromMSecsSinceEpoch(qint64(tick)).toString(QStringLiteral("HH:mm:ss"))
             : QString::number(qint64(tick));
-        painter.drawText(QRect(x - 60, area.bottom() + 2, 120, bottomMargin - 2), Qt::AlignCenter, label);
+        painter.drawText(
+            QRect(x - 60, area.bottom() + 2, 120, bottomMargin - 2), Qt::AlignCenter, label);
     }
 }
 
@@ -362,18 +364,17 @@ void PlotView::moveCursor(int column)
     update();
 }
 
-// The newest row in the cursor's column, every channel that has a value
-// in it.
+// The newest row in the cursor's column or, in a column without one, the
+// newest shown before it: every channel that has a value in it.
 void PlotView::readCursor()
 {
     const ReadingSummary &summary = readings.summary();
     const Window shown = window();
     const int columns = std::max(1, plotArea().width());
     const std::vector<qsizetype> bounds = columnBounds(shown, columns);
-    const qsizetype from = bounds[size_t(cursor)];
     const qsizetype to = bounds[size_t(cursor) + 1];
     QString reading;
-    if (to <= from) {
+    if (to <= bounds.front()) {
         const double at = shown.start + (cursor + 0.5) * (shown.end - shown.start) / columns;
         reading = horizontal == Axis::Time
             ? QStringLiteral("%1: žádné čtení").arg(timeOfDay(qint64(at)))

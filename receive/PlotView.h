@@ -82,7 +82,8 @@ private:
     void readCursor();
     std::pair<double, double> verticalRange(
         const std::vector<std::vector<PlotColumns::Extremes>> &columns) const;
-    void drawAxes(QPainter &painter, const QRect &area, const Window &shown, double low, double high);
+    void drawAxes(
+        QPainter &painter, const QRect &area, const Window &shown, double low, double high);
 
     PlotReadings &readings;
     Axis horizontal = Axis::Time;

@@ -120,8 +120,8 @@ qint64 ReadingSummary::rowTime(qsizetype row) const
 {
     const qsizetype offset = row * qsizetype(sizeof(qint64));
     qint64 time;
-    std::memcpy(&time, times.block(offset / times.blockSize()) + offset % times.blockSize(),
-        sizeof time);
+    std::memcpy(
+        &time, times.block(offset / times.blockSize()) + offset % times.blockSize(), sizeof time);
     return time;
 }
 
@@ -190,13 +190,15 @@ void ReadingSummary::readRows(
     for (qint64 offset = blockStarts[size_t(block)]; row < to && offset < text.size();) {
         const auto [data, inBlock] = text.pieceAt(offset);
         const qsizetype size = std::min(inBlock, pieceSize);
-        rowSplitter.split(data, size, offset, 0, [&](QByteArrayView line, bool whole, qint64, qint64) {
-            if (row >= to || !whole || reader.read(line, rowValues) != ReadingLines::Kind::Reading)
-                return;
-            if (row >= from)
-                take(row, rowTime(row), rowValues);
-            ++row;
-        });
+        rowSplitter.split(
+            data, size, offset, 0, [&](QByteArrayView line, bool whole, qint64, qint64) {
+                if (row >= to || !whole
+                    || reader.read(line, rowValues) != ReadingLines::Kind::Reading)
+                    return;
+                if (row >= from)
+                    take(row, rowTime(row), rowValues);
+                ++row;
+            });
         offset += size;
     }
 }

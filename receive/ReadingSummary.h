@@ -60,12 +60,15 @@ public:
 
     // The least and greatest value of a channel in blocks from..to (past
     // the end); false when it had none there.
-    bool extremes(int channel, qsizetype fromBlock, qsizetype toBlock, float &low, float &high) const;
+    bool extremes(
+        int channel, qsizetype fromBlock, qsizetype toBlock, float &low, float &high) const;
 
     // Reads rows from..to back from the received bytes, handing each its
     // number, time and values.
-    using TakeRow = std::function<void(qsizetype row, qint64 time, const std::vector<ChannelValue> &)>;
-    void readRows(const ReceivedText &text, qsizetype from, qsizetype to, const TakeRow &take) const;
+    using TakeRow
+        = std::function<void(qsizetype row, qint64 time, const std::vector<ChannelValue> &)>;
+    void readRows(
+        const ReceivedText &text, qsizetype from, qsizetype to, const TakeRow &take) const;
 
 private:
     void takeLine(QByteArrayView line, bool whole, qint64 offset, qint64 arrivedAt);

@@ -240,7 +240,8 @@ std::vector<Field> spacedFields(QByteArrayView line)
         const QByteArrayView word = words[i];
         const bool markAtEnd = word.size() > 1 && (word.back() == ':' || word.back() == '=');
         double value = 0;
-        if (markAtEnd && i + 1 < words.size() && ReadingLines::readNumber(words[i + 1], false, value)) {
+        if (markAtEnd && i + 1 < words.size()
+            && ReadingLines::readNumber(words[i + 1], false, value)) {
             extend(word.first(word.size() - 1));
             fields.push_back({Field::Pair, nameOf(pending), value});
             pending = {};

@@ -29,8 +29,8 @@ bool writeReadingsCsv(const ReadingSummary &summary, const ReceivedText &text, q
     bool written = out.write("\xEF\xBB\xBF" + header.join(u';').toUtf8() + "\r\n") > 0;
     QByteArray rows;
     QStringList fields;
-    summary.readRows(text, from, to,
-        [&](qsizetype, qint64 time, const std::vector<ChannelValue> &values) {
+    summary.readRows(
+        text, from, to, [&](qsizetype, qint64 time, const std::vector<ChannelValue> &values) {
             fields.fill(QString(), summary.channelCount() + 1);
             fields[0] = QDateTime::fromMSecsSinceEpoch(time).toString(
                 QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));

@@ -31,5 +31,6 @@ FileNameFunction replaceFileNameQuestion(FileNameFunction replacement);
 using TextQuestionFunction = std::function<QString(
     QWidget *parent, const QString &title, const QString &label, const QString &offered)>;
 
-QString askText(QWidget *parent, const QString &title, const QString &label, const QString &offered);
+QString askText(
+    QWidget *parent, const QString &title, const QString &label, const QString &offered);
 TextQuestionFunction replaceTextQuestion(TextQuestionFunction replacement);

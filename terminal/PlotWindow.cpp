@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -63,10 +64,11 @@ PlotWindow::PlotWindow(ReceivedDocument &document, QWidget *parent)
             static_cast<QToolButton *>(tools->widgetForAction(action))
                 ->setPopupMode(QToolButton::InstantPopup);
     }
-    auto *legendArea = new QScrollArea(this);
+    legendArea = new QScrollArea(this);
     legendArea->setWidget(entries);
     legendArea->setWidgetResizable(true);
-    legendArea->setMinimumWidth(260);
+    legendArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    legendArea->setMinimumWidth(200);
     auto *middle = new QHBoxLayout;
     middle->addWidget(plot, 1);
     middle->addWidget(legendArea);
@@ -82,7 +84,7 @@ PlotWindow::PlotWindow(ReceivedDocument &document, QWidget *parent)
     });
     connect(plot, &PlotView::frame, this, &PlotWindow::showCounts);
     connect(readings, &PlotReadings::progressed, this, &PlotWindow::showCounts);
-    resize(720, 420);
+    resize(900, 460);
     restoreGeometry(rememberedSettings().value(geometryKey).toByteArray());
     showPortMode(QString());
     showCounts();
@@ -102,23 +104,25 @@ void PlotWindow::buildActions()
             {QStringLiteral("10 min"), 600000}, {QStringLiteral("1 h"), 3600000},
             {QStringLiteral("vše"), 0}},
         10000, this, [this](const QVariant &value) { plot->setSpan(value.toLongLong()); });
-    QMenu *horizontal = rememberedOneOf(QStringLiteral("Vodorovná osa"),
-        QStringLiteral("plotAxis"),
+    QMenu *horizontal = rememberedOneOf(QStringLiteral("Vodorovná osa"), QStringLiteral("plotAxis"),
         {{QStringLiteral("čas"), QStringLiteral("time")},
             {QStringLiteral("pořadí"), QStringLiteral("number")}},
         QStringLiteral("time"), this, [this](const QVariant &value) {
-            plot->setAxis(value.toString() == u"number" ? PlotView::Axis::Number : PlotView::Axis::Time);
+            plot->setAxis(
+                value.toString() == u"number" ? PlotView::Axis::Number : PlotView::Axis::Time);
         });
     QMenu *vertical = rememberedOneOf(QStringLiteral("Svislá osa"), QStringLiteral("plotVertical"),
         {{QStringLiteral("automaticky"), QStringLiteral("automatic")},
             {QStringLiteral("od nuly"), QStringLiteral("zero")},
             {QStringLiteral("pevně…"), QStringLiteral("fixed")}},
-        QStringLiteral("automatic"), this, [this](const QVariant &value) { chooseVertical(value); });
+        QStringLiteral("automatic"), this,
+        [this](const QVariant &value) { chooseVertical(value); });
 
     const QSettings settings = rememberedSettings();
     plot->setSpan(settings.value(QStringLiteral("plotSpan"), 10000).toLongLong());
-    plot->setAxis(settings.value(QStringLiteral("plotAxis")).toString() == u"number" ? PlotView::Axis::Number
-                                                                          : PlotView::Axis::Time);
+    plot->setAxis(settings.value(QStringLiteral("plotAxis")).toString() == u"number"
+            ? PlotView::Axis::Number
+            : PlotView::Axis::Time);
     double low = 0, high = 0;
     if (settings.value(QStringLiteral("plotVertical")).toString() == u"fixed"
         && readRange(settings.value(fixedRangeKey).toString(), low, high))
@@ -163,12 +167,15 @@ void PlotWindow::showPortMode(const QString &mode)
 
 void PlotWindow::showCounts()
 {
-    QString text
-        = QStringLiteral("nečíselné řádky: %1").arg(readings->summary().otherLines());
+    QString text = QStringLiteral("nečíselné řádky: %1").arg(readings->summary().otherLines());
     if (readings->progress() < 100)
         text += QStringLiteral(" · čtu dříve přijatá data: %1 %").arg(readings->progress());
     if (counts->text() != text)
         counts->setText(text);
+    // the legend as wide as its longest entry, up to half the window
+    legendArea->setMinimumWidth(std::min(width() / 2,
+        std::max(200,
+            entries->sizeHint().width() + legendArea->verticalScrollBar()->sizeHint().width())));
 }
 
 void PlotWindow::savePicture()

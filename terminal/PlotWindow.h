@@ -16,6 +16,7 @@ class PlotView;
 class QAction;
 class QLabel;
 class QMenu;
+class QScrollArea;
 class ReceivedDocument;
 
 class PlotWindow : public QWidget {
@@ -46,6 +47,7 @@ private:
     PlotView *plot;
     PlotLegend *entries;
     QLabel *counts;
+    QScrollArea *legendArea;
     QAction *pause = nullptr;
     QList<QAction *> menuActions;
 };

@@ -26,7 +26,8 @@ QByteArray spokenSamples()
     if (!speak.waitForFinished(30000) || speak.exitCode() != 0)
         return {};
     QProcess convert;
-    convert.start(QStringLiteral("sox"), {wave, QStringLiteral("-t"), QStringLiteral("dat"), QStringLiteral("-")});
+    convert.start(QStringLiteral("sox"),
+        {wave, QStringLiteral("-t"), QStringLiteral("dat"), QStringLiteral("-")});
     if (!convert.waitForFinished(30000) || convert.exitCode() != 0)
         return {};
     return convert.readAllStandardOutput();
@@ -65,13 +66,23 @@ class tst_PlotSummary : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void shouldDrawEachColumnsExtremesOfSpeech_data();
     void shouldDrawEachColumnsExtremesOfSpeech();
     void shouldCountEveryReadingOfAFlood();
     void shouldFindRowsByTime();
     void shouldBuildWhatWasThereApart();
     void shouldClearWithTheDocument();
+
+private:
+    QByteArray samples;
 };
+
+void tst_PlotSummary::initTestCase()
+{
+    samples = spokenSamples();
+    QVERIFY2(!samples.isEmpty(), "espeak-ng and sox make the speech");
+}
 
 void tst_PlotSummary::shouldDrawEachColumnsExtremesOfSpeech_data()
 {
@@ -96,8 +107,6 @@ void tst_PlotSummary::shouldDrawEachColumnsExtremesOfSpeech()
     QFETCH(int, columns);
     QFETCH(bool, fromRows);
 
-    const QByteArray samples = spokenSamples();
-    QVERIFY2(!samples.isEmpty(), "espeak-ng and sox make the speech");
     const std::vector<double> values = valuesOf(samples);
     QVERIFY(values.size() > 30000);
     ReceivedDocument document;
@@ -133,7 +142,11 @@ void tst_PlotSummary::shouldDrawEachColumnsExtremesOfSpeech()
         }
         QVERIFY2(shown.low == low && shown.high == high,
             qPrintable(QStringLiteral("column %1: %2..%3 drawn as %4..%5")
-                    .arg(column).arg(low).arg(high).arg(shown.low).arg(shown.high)));
+                           .arg(column)
+                           .arg(low)
+                           .arg(high)
+                           .arg(shown.low)
+                           .arg(shown.high)));
     }
 }
 

@@ -13,8 +13,8 @@ namespace {
 QStringList rowsOf(const ReadingSummary &summary, const ReceivedText &text)
 {
     QStringList rows;
-    summary.readRows(text, 0, summary.rows(),
-        [&](qsizetype, qint64, const std::vector<ChannelValue> &values) {
+    summary.readRows(
+        text, 0, summary.rows(), [&](qsizetype, qint64, const std::vector<ChannelValue> &values) {
             QStringList row;
             for (const ChannelValue &value : values)
                 row << summary.names()[value.channel] + u'='
@@ -61,14 +61,15 @@ void tst_Readings::shouldReadLinesAsReadings_data()
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<int>("otherLines");
 
-    QTest::newRow("CR LF lines") << QByteArray("23.5\r\n24.1\r\n") << QStringList{"1=23.5", "1=24.1"} << 0;
-    QTest::newRow("LF only lines") << QByteArray("23.5\n24.1\n") << QStringList{"1=23.5", "1=24.1"} << 0;
+    QTest::newRow("CR LF lines") << QByteArray("23.5\r\n24.1\r\n")
+                                 << QStringList{"1=23.5", "1=24.1"} << 0;
+    QTest::newRow("LF only lines")
+        << QByteArray("23.5\n24.1\n") << QStringList{"1=23.5", "1=24.1"} << 0;
     QTest::newRow("CR only lines") << QByteArray("1\r2\r") << QStringList{"1=1", "1=2"} << 0;
     QTest::newRow("the last line waits for its end")
         << QByteArray("1\n2") << QStringList{"1=1"} << 0;
-    QTest::newRow("pairs between commas")
-        << QByteArray("Temperature: 23.64, Humidity: 43.89\r\n")
-        << QStringList{"Temperature=23.64 Humidity=43.89"} << 0;
+    QTest::newRow("pairs between commas") << QByteArray("Temperature: 23.64, Humidity: 43.89\r\n")
+                                          << QStringList{"Temperature=23.64 Humidity=43.89"} << 0;
     QTest::newRow("name=value between spaces")
         << QByteArray("t=1 h=-2\n") << QStringList{"t=1 h=-2"} << 0;
     QTest::newRow("name:value without spaces")
@@ -105,14 +106,15 @@ void tst_Readings::shouldReadLinesAsReadings_data()
         << QByteArray("teplota vlhkost\n19 40\nteplota tlak\n20 1000\n3 4 5\n")
         << QStringList{"teplota=19 vlhkost=40", "teplota=20 tlak=1000", "teplota=3 tlak=4 3=5"}
         << 0;
-    QTest::newRow("coloured lines")
-        << QByteArray("\x1b[32m23.5\x1b[0m\r\n\x1b]0;title\x07" "24\r\n\x1b(B25\n")
-        << QStringList{"1=23.5", "1=24", "1=25"} << 0;
-    QTest::newRow("control bytes left out") << QByteArray("\x00" "1\x08\n", 5) << QStringList{"1=1"} << 0;
+    QTest::newRow("coloured lines") << QByteArray("\x1b[32m23.5\x1b[0m\r\n\x1b]0;title\x07"
+                                                  "24\r\n\x1b(B25\n")
+                                    << QStringList{"1=23.5", "1=24", "1=25"} << 0;
+    QTest::newRow("control bytes left out") << QByteArray("\x00"
+                                                          "1\x08\n",
+        5) << QStringList{"1=1"} << 0;
     QTest::newRow("junk is counted")
         << QByteArray("E (1234) wifi: connect failed\n1\n") << QStringList{"1=1"} << 1;
-    QTest::newRow("units are no numbers")
-        << QByteArray("23.5C\nT=1e\n") << QStringList() << 2;
+    QTest::newRow("units are no numbers") << QByteArray("23.5C\nT=1e\n") << QStringList() << 2;
     QTest::newRow("words and numbers mixed") << QByteArray("ok 1\n") << QStringList() << 1;
     QTest::newRow("a word without a letter names nothing")
         << QByteArray("----\n1\n") << QStringList{"1=1"} << 1;
@@ -134,8 +136,8 @@ void tst_Readings::shouldReadLinesAsReadings()
         ReadingSummary summary;
         for (qsizetype from = 0; from < bytes.size(); from += piece) {
             text.append(bytes.mid(from, piece), 1000 + from);
-            summary.take(bytes.constData() + from, std::min(piece, bytes.size() - from), from,
-                1000 + from);
+            summary.take(
+                bytes.constData() + from, std::min(piece, bytes.size() - from), from, 1000 + from);
         }
         QCOMPARE(rowsOf(summary, text), rows);
         QCOMPARE(summary.rows(), rows.size());
