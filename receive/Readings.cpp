@@ -51,11 +51,19 @@ void LineSplitter::split(
             escape = byte == '\\' ? Escape::None : Escape::String;
             continue;
         }
-        if (byte == 0x1B)
+        if (byte == 0x1B) {
             escape = Escape::Start;
-        else if ((byte >= 0x20 && byte != 0x7F) || byte == '\t')
-            if (line.size() <= longestLine)
-                line.append(char(byte));
+            continue;
+        }
+        // a run of printable bytes goes in at once
+        qsizetype end = i;
+        while (end < size
+            && ((uchar(data[end]) >= 0x20 && uchar(data[end]) != 0x7F && uchar(data[end]) != 0x1B)
+                || data[end] == '\t'))
+            ++end;
+        if (line.size() <= longestLine)
+            line.append(data + i, std::min(end - i, longestLine + 1 - line.size()));
+        i = std::max(i, end - 1);
     }
 }
 
@@ -172,8 +180,14 @@ int ReadingLines::channelNamed(const QString &name)
 
 int ReadingLines::channelAt(int position)
 {
-    return channelNamed(
+    if (size_t(position) < byPosition.size() && byPosition[size_t(position)] >= 0)
+        return byPosition[size_t(position)];
+    const int channel = channelNamed(
         position < positional.size() ? positional[position] : QString::number(position + 1));
+    if (size_t(position) >= byPosition.size())
+        byPosition.resize(size_t(position) + 1, -1);
+    byPosition[size_t(position)] = channel;
+    return channel;
 }
 
 namespace {
@@ -301,6 +315,7 @@ ReadingLines::Kind ReadingLines::read(QByteArrayView line, std::vector<ChannelVa
         return Kind::Empty;
     if (numbers == 0) {
         positional.clear();
+        byPosition.clear();
         for (const Field &field : fields)
             if (field.kind == Field::Word)
                 positional.append(field.name);

@@ -67,7 +67,11 @@ public:
     // The names that number fields take by position, as the last line of
     // words gave them.
     const QStringList &namesByPosition() const { return positional; }
-    void setNamesByPosition(const QStringList &names) { positional = names; }
+    void setNamesByPosition(const QStringList &names)
+    {
+        positional = names;
+        byPosition.clear();
+    }
     void clear() { *this = ReadingLines(); }
 
     // A number as a line gives it: sign, digits, a decimal point (or a
@@ -81,4 +85,5 @@ private:
     QStringList names;
     QHash<QString, int> byName;
     QStringList positional;
+    std::vector<int> byPosition; // the channel each place names, -1 not yet asked
 };
