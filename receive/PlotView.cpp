@@ -332,12 +332,13 @@ void PlotView::drawAxes(
 void PlotView::keyPressEvent(QKeyEvent *event)
 {
     const int step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
-    switch (event->key()) {
+    const int last = plotArea().width() - 1;
+    switch (event->key()) { // the cursor starts at the newest end
     case Qt::Key_Left:
-        moveCursor(std::max(0, cursor - step));
+        moveCursor(cursor < 0 ? last : std::max(0, cursor - step));
         return;
     case Qt::Key_Right:
-        moveCursor(cursor + step);
+        moveCursor(cursor < 0 ? last : cursor + step);
         return;
     case Qt::Key_Home:
         moveCursor(0);
@@ -348,13 +349,6 @@ void PlotView::keyPressEvent(QKeyEvent *event)
     default:
         QWidget::keyPressEvent(event);
     }
-}
-
-void PlotView::focusInEvent(QFocusEvent *event)
-{
-    QWidget::focusInEvent(event);
-    if (cursor < 0)
-        moveCursor(plotArea().width() - 1);
 }
 
 void PlotView::moveCursor(int column)

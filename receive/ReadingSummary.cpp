@@ -64,12 +64,15 @@ void ReadingSummary::addRow(qint64 offset, qint64 arrivedAt)
     const qsizetype block = blocks();
     blockStarts.push_back(offset);
     blockTimes.push_back(arrivedAt);
-    for (Channel &channel : channels)
+    for (Channel &channel : channels) {
+        if (block > 0)
+            foldUpwards(channel, block - 1);
         for (int level = 0; level < levels; ++level)
             if (indexAt(block, level) == qsizetype(channel.low[size_t(level)].size())) {
                 channel.low[size_t(level)].push_back(none);
                 channel.high[size_t(level)].push_back(none);
             }
+    }
 }
 
 void ReadingSummary::note(int index, double value)
@@ -92,14 +95,29 @@ void ReadingSummary::note(int index, double value)
     channel.last = value;
     ++channel.count;
     const float narrow = float(value);
-    const qsizetype block = blocks() - 1;
-    for (int level = 0; level < levels; ++level) {
-        float &low = channel.low[size_t(level)][size_t(indexAt(block, level))];
-        float &high = channel.high[size_t(level)][size_t(indexAt(block, level))];
-        if (!(low <= narrow))
-            low = narrow;
-        if (!(high >= narrow))
-            high = narrow;
+    float &low = channel.low[0].back();
+    float &high = channel.high[0].back();
+    if (!(low <= narrow))
+        low = narrow;
+    if (!(high >= narrow))
+        high = narrow;
+}
+
+// A finished block goes into the levels above it; the block that is
+// filling is in none of them yet (extremes takes it from its own level).
+void ReadingSummary::foldUpwards(Channel &channel, qsizetype block)
+{
+    const float low = channel.low[0][size_t(block)];
+    const float high = channel.high[0][size_t(block)];
+    if (std::isnan(low))
+        return;
+    for (int level = 1; level < levels; ++level) {
+        float &levelLow = channel.low[size_t(level)][size_t(indexAt(block, level))];
+        float &levelHigh = channel.high[size_t(level)][size_t(indexAt(block, level))];
+        if (!(levelLow <= low))
+            levelLow = low;
+        if (!(levelHigh >= high))
+            levelHigh = high;
     }
 }
 
@@ -156,6 +174,8 @@ bool ReadingSummary::extremes(
         if (!(high >= blockHigh))
             high = std::isnan(blockHigh) ? high : blockHigh;
     };
+    if (to == blocks() && from < to)
+        take(0, --to); // the block that is filling, in no level above
     for (int level = 0; from < to; ++level) {
         if (level == levels - 1) {
             while (from < to)

@@ -7,9 +7,9 @@
 // go in blocks of rowsPerBlock; of each block the summary keeps where its
 // first line starts in the received bytes, and for each channel the least
 // and greatest value in it. Above these, levels of levelFactor blocks of
-// the level below, so that a column over millions of rows takes a few
-// dozen comparisons. Each row's arrival time goes to a BlockStore, flat in
-// memory. Detail finer than a block is read back from the received bytes
+// the level below (each block going up once it is full), so that a column
+// over millions of rows takes a few dozen comparisons. Each row's arrival time goes to a
+// BlockStore, flat in memory. Detail finer than a block is read back from the received bytes
 // (readRows), so the summary costs a small fraction of what it sums up.
 // Of each channel it keeps besides how many readings it had, the last, the
 // least and the greatest over all of them.
@@ -74,6 +74,7 @@ private:
     void takeLine(QByteArrayView line, bool whole, qint64 offset, qint64 arrivedAt);
     void addRow(qint64 offset, qint64 arrivedAt);
     void note(int channel, double value);
+    static void foldUpwards(Channel &channel, qsizetype block);
 
     LineSplitter splitter;
     ReadingLines lines;

@@ -217,7 +217,7 @@ Field fieldOf(QByteArrayView text, bool decimalComma)
 // Fields between spaces: words before a name's mark join into the name
 // ("Outside temp: 12.5"), and a mark alone at a word's end takes the
 // next word as its value.
-std::vector<Field> spacedFields(QByteArrayView line)
+void spacedFields(QByteArrayView line, std::vector<Field> &fields)
 {
     std::vector<QByteArrayView> words;
     for (qsizetype at = 0; at < line.size();) {
@@ -230,7 +230,6 @@ std::vector<Field> spacedFields(QByteArrayView line)
             words.push_back(line.sliced(at, end - at));
         at = end;
     }
-    std::vector<Field> fields;
     QByteArrayView pending; // words that may begin a name
     const auto flushPending = [&] {
         if (pending.isEmpty())
@@ -275,19 +274,22 @@ std::vector<Field> spacedFields(QByteArrayView line)
         }
     }
     flushPending();
-    return fields;
 }
 
-std::vector<Field> fieldsOf(QByteArrayView line)
+// The fields of a line, in a vector kept for the next line.
+const std::vector<Field> &fieldsOf(QByteArrayView line)
 {
     const char separator = line.contains(';') ? ';'
         : line.contains('\t')                 ? '\t'
         : line.contains(',')                  ? ','
                                               : ' ';
-    if (separator == ' ')
-        return spacedFields(line);
+    static thread_local std::vector<Field> fields;
+    fields.clear();
+    if (separator == ' ') {
+        spacedFields(line, fields);
+        return fields;
+    }
     const bool decimalComma = separator != ',';
-    std::vector<Field> fields;
     for (qsizetype at = 0; at <= line.size();) {
         qsizetype end = line.indexOf(separator, at);
         if (end < 0)
@@ -303,7 +305,7 @@ std::vector<Field> fieldsOf(QByteArrayView line)
 ReadingLines::Kind ReadingLines::read(QByteArrayView line, std::vector<ChannelValue> &values)
 {
     values.clear();
-    const std::vector<Field> fields = fieldsOf(line);
+    const std::vector<Field> &fields = fieldsOf(line);
     int numbers = 0, words = 0;
     for (const Field &field : fields) {
         if (field.kind == Field::Other)
