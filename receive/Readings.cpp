@@ -61,6 +61,13 @@ void LineSplitter::split(
             && ((uchar(data[end]) >= 0x20 && uchar(data[end]) != 0x7F && uchar(data[end]) != 0x1B)
                 || data[end] == '\t'))
             ++end;
+        const bool ends = end < size && (data[end] == '\r' || data[end] == '\n');
+        if (line.isEmpty() && ends && end - i <= longestLine) { // read where it lies
+            take(QByteArrayView(data + i, end - i), true, lineOffset, lineArrival);
+            lineOffset = -1;
+            i = end;
+            continue;
+        }
         if (line.size() <= longestLine)
             line.append(data + i, std::min(end - i, longestLine + 1 - line.size()));
         i = std::max(i, end - 1);
@@ -279,10 +286,13 @@ void spacedFields(QByteArrayView line, std::vector<Field> &fields)
 // The fields of a line, in a vector kept for the next line.
 const std::vector<Field> &fieldsOf(QByteArrayView line)
 {
-    const char separator = line.contains(';') ? ';'
-        : line.contains('\t')                 ? '\t'
-        : line.contains(',')                  ? ','
-                                              : ' ';
+    bool semicolon = false, tab = false, comma = false;
+    for (const char c : line) {
+        semicolon |= c == ';';
+        tab |= c == '\t';
+        comma |= c == ',';
+    }
+    const char separator = semicolon ? ';' : tab ? '\t' : comma ? ',' : ' ';
     static thread_local std::vector<Field> fields;
     fields.clear();
     if (separator == ' ') {
