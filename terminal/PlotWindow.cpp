@@ -90,7 +90,11 @@ PlotWindow::PlotWindow(ReceivedDocument &document, QWidget *parent)
     showCounts();
 }
 
-PlotWindow::~PlotWindow() = default;
+// Also when the program ends with the window open.
+PlotWindow::~PlotWindow()
+{
+    rememberedSettings().setValue(geometryKey, saveGeometry());
+}
 
 void PlotWindow::buildActions()
 {

@@ -82,6 +82,7 @@ private slots:
     void shouldClearWithTheReceiveBox();
     void shouldBeTitledWithThePortsMode();
     void shouldAskForAFixedRange();
+    void shouldRememberItsSizeAndChoices();
 };
 
 void tst_PlotWindow::shouldListChannelsWithReadings_data()
@@ -282,6 +283,21 @@ void tst_PlotWindow::shouldAskForAFixedRange()
     QCOMPARE(messages.texts.size(), 1);
     QCOMPARE(window.view()->grab().toImage(), picture); // the axis as it was
     replaceTextQuestion(previous);
+}
+
+void tst_PlotWindow::shouldRememberItsSizeAndChoices()
+{
+    ReceivedDocument document;
+    {
+        PlotWindow window(document);
+        window.resize(640, 333);
+        actionNamed(window, "pořadí")->trigger();
+        actionNamed(window, "vše")->trigger();
+    }
+    PlotWindow window(document);
+    QCOMPARE(window.size(), QSize(640, 333));
+    QCOMPARE(window.view()->axis(), PlotView::Axis::Number);
+    QVERIFY(actionNamed(window, "vše")->isChecked());
 }
 
 QTEST_MAIN(tst_PlotWindow)
