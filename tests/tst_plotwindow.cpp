@@ -10,6 +10,7 @@
 #include "terminal/Terminal.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace {
 
@@ -83,6 +85,7 @@ private slots:
     void shouldBeTitledWithThePortsMode();
     void shouldAskForAFixedRange();
     void shouldRememberItsSizeAndChoices();
+    void shouldHoldTheSpanWhenDraggedAndFollowAgainOnDoubleClick();
 };
 
 void tst_PlotWindow::shouldListChannelsWithReadings_data()
@@ -298,6 +301,47 @@ void tst_PlotWindow::shouldRememberItsSizeAndChoices()
     QCOMPARE(window.size(), QSize(640, 333));
     QCOMPARE(window.view()->axis(), PlotView::Axis::Number);
     QVERIFY(actionNamed(window, "vše")->isChecked());
+}
+
+// Dragging pans away from the newest readings and holds the span, as
+// "Pozastavit" says; the wheel zooms; a double click follows the newest
+// again.
+void tst_PlotWindow::shouldHoldTheSpanWhenDraggedAndFollowAgainOnDoubleClick()
+{
+    ReceivedDocument document;
+    PlotWindow window(document);
+    window.resize(900, 460);
+    PlotView &view = *window.view();
+    view.setAxis(PlotView::Axis::Number);
+    view.setSpan(0);
+    QByteArray lines;
+    for (int i = 0; i < 1000; ++i)
+        lines += QByteArray::number(i) + "\n";
+    document.append(lines, morning);
+    QAction *pause = actionNamed(window, "Pozastavit");
+    QCOMPARE(view.rowsShown(), (std::pair<qsizetype, qsizetype>{0, 1000}));
+
+    QWheelEvent zoomIn(QPointF(200, 100), view.mapToGlobal(QPointF(200, 100)), {}, {0, 240},
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &zoomIn);
+    QVERIFY(!view.isPaused()); // zoomed at the newest end
+    QCOMPARE(view.rowsShown().second, 1000);
+    QVERIFY(view.rowsShown().first > 300);
+
+    QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(300, 100));
+    QTest::mouseMove(&view, QPoint(500, 100));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(500, 100));
+    QVERIFY(view.isPaused());
+    QVERIFY(pause->isChecked());
+    const auto held = view.rowsShown();
+    QVERIFY(held.second < 1000);
+    document.append("1000\n1001\n", morning + 5);
+    QCOMPARE(view.rowsShown(), held);
+
+    QTest::mouseDClick(&view, Qt::LeftButton, {}, QPoint(300, 100));
+    QVERIFY(!view.isPaused());
+    QVERIFY(!pause->isChecked());
+    QCOMPARE(view.rowsShown(), (std::pair<qsizetype, qsizetype>{0, 1002}));
 }
 
 QTEST_MAIN(tst_PlotWindow)
