@@ -15,6 +15,7 @@ namespace {
 constexpr qsizetype sliceSize = 1 << 20;
 constexpr qsizetype bytesPerTime = 16 * 1024; // how often a slice says when its bytes arrived
 constexpr int slicesInFlight = 2;
+constexpr int readingBudgetMs = 8; // the longest the window waits for the plot's reading
 
 // A copied slice: its bytes, where they start, and the arrival time of the
 // line each piece of bytesPerTime starts in.
@@ -44,6 +45,8 @@ PlotReadings::PlotReadings(ReceivedDocument &document, QObject *parent)
     , current(std::make_shared<ReadingSummary>())
 {
     connect(&received, &ReceivedDocument::appended, this, &PlotReadings::take);
+    reader.setInterval(0);
+    connect(&reader, &QTimer::timeout, this, [this] { readFor(QDeadlineTimer(readingBudgetMs)); });
     connect(&received, &ReceivedDocument::cleared, this, &PlotReadings::clear);
     if (received.size() > builtApartFrom)
         startBuilding();
@@ -61,16 +64,46 @@ int PlotReadings::progress() const
     return building ? int(building->built * 100 / std::max<qsizetype>(1, received.size())) : 100;
 }
 
+// Noted now and read between polls, so the poll takes what arrives at its
+// own pace.
 void PlotReadings::take(qsizetype from, qint64 arrivedAt)
 {
     if (building)
         return; // the copier reaches these bytes
+    if (arrivals.empty() || arrivals.back().second != arrivedAt)
+        arrivals.emplace_back(from, arrivedAt);
+    if (!reader.isActive())
+        reader.start();
+}
+
+void PlotReadings::readArrived()
+{
+    readFor(QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+// What arrived, in pieces of at most 64 KiB, each with the time its
+// bytes arrived, until the time is up.
+void PlotReadings::readFor(QDeadlineTimer until)
+{
+    constexpr qsizetype pieceSize = 64 * 1024;
     const qsizetype rows = current->rows();
     const qsizetype others = current->otherLines();
-    received.text().forEachPiece(from, received.size(), [&](const char *data, qsizetype size) {
+    const ReceivedText &text = received.text();
+    while (!arrivals.empty() && !until.hasExpired()) {
+        const auto [from, arrivedAt] = arrivals.front();
+        const qsizetype to = arrivals.size() > 1 ? arrivals[1].first : text.size();
+        const auto [data, inBlock] = text.pieceAt(from);
+        const qsizetype size = std::min({inBlock, pieceSize, to - from});
         current->take(data, size, from, arrivedAt);
-        from += size;
-    });
+        if (from + size < to)
+            arrivals.front().first = from + size;
+        else if (arrivals.size() > 1)
+            arrivals.pop_front();
+        else
+            arrivals.clear();
+    }
+    if (arrivals.empty())
+        reader.stop();
     if (current->rows() != rows || current->otherLines() != others)
         emit changed();
 }
@@ -89,6 +122,8 @@ void PlotReadings::takeExisting()
 void PlotReadings::clear()
 {
     stopBuilding();
+    arrivals.clear();
+    reader.stop();
     current = std::make_shared<ReadingSummary>();
     emit cleared();
     emit changed();

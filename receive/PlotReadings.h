@@ -2,8 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The readings of a received document, summed up for the plot as they
-// arrive: the document's appended bytes are read at once, in the poll that
-// hands them over, and its clearing clears them.
+// arrive: the document's appended bytes are read between the polls that
+// hand them over, a few milliseconds at a time, so that the poll takes
+// what arrives at its own pace and the window answers meanwhile; its
+// clearing clears them.
 //
 // Taken over a document that already holds much, the summary of what is
 // there is built on a thread of its own. The document's storage is not to
@@ -18,14 +20,15 @@
 
 #include "ReadingSummary.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
-#include <atomic>
+#include <deque>
 #include <memory>
 
 class QThread;
-class QTimer;
 class ReceivedDocument;
 
 class PlotReadings : public QObject {
@@ -43,6 +46,8 @@ public:
     // How far the summary of what was there is built, 0 to 100; 100 once
     // it is built.
     int progress() const;
+    // Reads at once what has arrived and waits to be read.
+    void readArrived();
 
 signals:
     void changed(); // rows or channels came, or the summary took over
@@ -51,6 +56,7 @@ signals:
 
 private:
     void take(qsizetype from, qint64 arrivedAt);
+    void readFor(QDeadlineTimer until);
     void takeExisting();
     void clear();
     void startBuilding();
@@ -60,6 +66,9 @@ private:
 
     ReceivedDocument &received;
     std::shared_ptr<ReadingSummary> current;
+    // Where bytes that wait to be read start, each with its arrival time.
+    std::deque<std::pair<qsizetype, qint64>> arrivals;
+    QTimer reader;
 
     // The summary being built apart, and how far it has been copied and read.
     struct Building;

@@ -73,6 +73,7 @@ private slots:
     void shouldFindRowsByTime();
     void shouldBuildWhatWasThereApart();
     void shouldClearWithTheDocument();
+    void shouldReadWhatArrivedBetweenPolls();
 
 private:
     QByteArray samples;
@@ -112,6 +113,7 @@ void tst_PlotSummary::shouldDrawEachColumnsExtremesOfSpeech()
     ReceivedDocument document;
     PlotReadings readings(document);
     appendInPieces(document, samples, 4093);
+    readings.readArrived();
     const ReadingSummary &summary = readings.summary();
     QCOMPARE(summary.rows(), qsizetype(values.size()));
     QCOMPARE(summary.otherLines(), 2); // sox's comments
@@ -159,6 +161,7 @@ void tst_PlotSummary::shouldCountEveryReadingOfAFlood()
     PlotReadings readings(document);
     const QByteArray flood = sequenceLines(0, lines);
     appendInPieces(document, flood, 65536 - 7);
+    readings.readArrived();
     const ReadingSummary &summary = readings.summary();
     QCOMPARE(summary.rows(), lines);
     const ReadingSummary::Channel &sequence = summary.channel(0);
@@ -178,6 +181,7 @@ void tst_PlotSummary::shouldFindRowsByTime()
     PlotReadings readings(document);
     for (int second = 0; second < 100; ++second)
         document.append(sequenceLines(second * 10, second * 10 + 10), second * 1000);
+    readings.readArrived();
     const ReadingSummary &summary = readings.summary();
     QCOMPARE(summary.rowAtTime(-5), 0);
     QCOMPARE(summary.rowAtTime(0), 0);
@@ -200,6 +204,7 @@ void tst_PlotSummary::shouldBuildWhatWasThereApart()
     document.append(sequenceLines(600000, 600100), 99);
     QTRY_COMPARE_WITH_TIMEOUT(readings.progress(), 100, 60000);
     document.append(sequenceLines(600100, 600200), 100);
+    readings.readArrived();
     const ReadingSummary &summary = readings.summary();
     QCOMPARE(summary.rows(), 600200);
     QCOMPARE(summary.channel(0).count, 600200);
@@ -216,20 +221,44 @@ void tst_PlotSummary::shouldBuildWhatWasThereApart()
     }
 }
 
+// Bytes that wait to be read go with a clear: what comes after it is read
+// alone.
 void tst_PlotSummary::shouldClearWithTheDocument()
 {
     ReceivedDocument document;
     PlotReadings readings(document);
     QSignalSpy cleared(&readings, &PlotReadings::cleared);
     document.append("a=1\nx\n", 1);
+    readings.readArrived();
     QCOMPARE(readings.summary().rows(), 1);
     document.clear();
     QCOMPARE(cleared.size(), 1);
     QCOMPARE(readings.summary().rows(), 0);
     QCOMPARE(readings.summary().otherLines(), 0);
     QCOMPARE(readings.summary().channelCount(), 0);
-    document.append("b=2\n", 2);
+    document.append("c=3\n", 2); // not read yet
+    document.clear();
+    document.append("b=2\n", 3);
+    readings.readArrived();
     QCOMPARE(readings.summary().names(), QStringList{QStringLiteral("b")});
+    QCOMPARE(readings.summary().rows(), 1);
+}
+
+// What the poll hands over waits for the event loop, and is read with each
+// piece's own arrival time.
+void tst_PlotSummary::shouldReadWhatArrivedBetweenPolls()
+{
+    ReceivedDocument document;
+    PlotReadings readings(document);
+    QSignalSpy changed(&readings, &PlotReadings::changed);
+    document.append("1\n2\n", 5000);
+    document.append("3\n", 5000);
+    document.append("4\n", 7000);
+    QCOMPARE(readings.summary().rows(), 0);
+    QVERIFY(changed.wait(5000));
+    QCOMPARE(readings.summary().rows(), 4);
+    QCOMPARE(readings.summary().rowTime(2), 5000);
+    QCOMPARE(readings.summary().rowTime(3), 7000);
 }
 
 QTEST_GUILESS_MAIN(tst_PlotSummary)

@@ -4,6 +4,7 @@
 #include "FakeSerialLine.h"
 #include "Fixtures.h"
 #include "receive/PlotLegend.h"
+#include "receive/PlotReadings.h"
 #include "receive/PlotView.h"
 #include "receive/ReceivedDocument.h"
 #include "terminal/PlotWindow.h"
@@ -318,6 +319,8 @@ void tst_PlotWindow::shouldHoldTheSpanWhenDraggedAndFollowAgainOnDoubleClick()
     for (int i = 0; i < 1000; ++i)
         lines += QByteArray::number(i) + "\n";
     document.append(lines, morning);
+    PlotReadings &readings = *window.findChild<PlotReadings *>();
+    readings.readArrived();
     QAction *pause = actionNamed(window, "Pozastavit");
     QCOMPARE(view.rowsShown(), (std::pair<qsizetype, qsizetype>{0, 1000}));
 
@@ -336,6 +339,7 @@ void tst_PlotWindow::shouldHoldTheSpanWhenDraggedAndFollowAgainOnDoubleClick()
     const auto held = view.rowsShown();
     QVERIFY(held.second < 1000);
     document.append("1000\n1001\n", morning + 5);
+    readings.readArrived();
     QCOMPARE(view.rowsShown(), held);
 
     QTest::mouseDClick(&view, Qt::LeftButton, {}, QPoint(300, 100));
