@@ -823,7 +823,8 @@ void plotFlood()
     for (qint64 line = 0; workload.size() < (8 << 20); line += 1000)
         workload += readingLines(line, 1000);
     double best[2] = {1e9, 1e9};
-    qsizetype rows = 0;
+    double caughtUp = 1e9; // until the plot has read every line
+    const qsizetype lines = workload.count('\n');
     for (int round = 0; round < 5; ++round)
         for (const bool plotted : {false, true}) {
             Window terminal;
@@ -837,12 +838,16 @@ void plotFlood()
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             best[plotted] = std::min(best[plotted], elapsed.nsecsElapsed() / 1e9);
             writer.join();
+            while (plotted && plotSummary(terminal.window)->rows() < lines
+                && elapsed.elapsed() < 600'000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             if (plotted)
-                rows = plotSummary(terminal.window)->rows();
+                caughtUp = std::min(caughtUp, elapsed.nsecsElapsed() / 1e9);
         }
     std::printf("| plot: %.1f MiB of 8-channel CSV lines | closed %.3f s | open %.3f s | ratio "
-                "%.2f | rows %lld |\n",
-        workload.size() / 1048576.0, best[0], best[1], best[1] / best[0], qlonglong(rows));
+                "%.2f | every one of %lld lines plotted after %.3f s |\n",
+        workload.size() / 1048576.0, best[0], best[1], best[1] / best[0], qlonglong(lines),
+        caughtUp);
     std::fflush(stdout);
 }
 
@@ -887,6 +892,12 @@ void plotGigabyte(const QString &plot, qint64 mebibytes)
         building.settle();
         std::printf(" summary built apart in %.1f s, longest stall meanwhile %.0f ms |",
             built.nsecsElapsed() / 1e9, building.longestGapMs);
+    }
+    if (const auto *readings = terminal.window.findChild<PlotReadings *>()) {
+        while (!readings->caughtUp())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        std::printf(" all %lld rows plotted after %.1f s |", qlonglong(readings->summary().rows()),
+            elapsed.nsecsElapsed() / 1e9);
     }
     QCoreApplication::processEvents();
     std::printf(" resident growth %.1f MiB |", (residentBytes() - residentBefore) / 1048576.0);

@@ -48,6 +48,8 @@ public:
     int progress() const;
     // Reads at once what has arrived and waits to be read.
     void readArrived();
+    // Whether everything received has been read.
+    bool caughtUp() const { return !building && arrivals.empty(); }
 
 signals:
     void changed(); // rows or channels came, or the summary took over
