@@ -30,10 +30,18 @@ std::vector<qsizetype> boundsByNumber(qsizetype from, qsizetype to, int count)
     return bounds;
 }
 
+// Over many rows the blocks' times, which are in memory, place the
+// bounds; each row's time (most of them on the overflow file) is read
+// only when the columns are drawn from the rows.
 std::vector<qsizetype> boundsByTime(
     const ReadingSummary &summary, qint64 from, qint64 to, int count)
 {
     std::vector<qsizetype> bounds(size_t(count) + 1);
+    for (int column = 0; column <= count; ++column)
+        bounds[size_t(column)] = summary.blockRowAtTime(from + (to - from) * column / count);
+    const qsizetype near = 2 * ReadingSummary::rowsPerBlock; // how far a block's bound may be
+    if (bounds.back() - bounds.front() > detailRowsPerColumn * count + near)
+        return bounds;
     for (int column = 0; column <= count; ++column)
         bounds[size_t(column)] = summary.rowAtTime(from + (to - from) * column / count);
     return bounds;

@@ -143,6 +143,12 @@ qint64 ReadingSummary::rowTime(qsizetype row) const
     return time;
 }
 
+qsizetype ReadingSummary::blockRowAtTime(qint64 time) const
+{
+    const auto from = std::lower_bound(blockTimes.begin(), blockTimes.end(), time);
+    return std::min(rowCount, (from - blockTimes.begin()) * rowsPerBlock);
+}
+
 qsizetype ReadingSummary::rowAtTime(qint64 time) const
 {
     const auto after = std::upper_bound(blockTimes.begin(), blockTimes.end(), time);

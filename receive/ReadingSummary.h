@@ -57,6 +57,9 @@ public:
     qint64 rowTime(qsizetype row) const;
     // The first row that arrived at or after that time (rows() if none).
     qsizetype rowAtTime(qint64 time) const;
+    // The first row of the first block whose first row arrived at or
+    // after that time, from the blocks' times alone (no row's time read).
+    qsizetype blockRowAtTime(qint64 time) const;
 
     // The least and greatest value of a channel in blocks from..to (past
     // the end); false when it had none there.
