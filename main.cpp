@@ -46,6 +46,8 @@ int main(int argc, char *argv[])
     window.show();
     if (!command.recordFile.isEmpty())
         window.startRecording(command.recordFile);
+    if (command.plot)
+        window.openPlot();
     if (!command.mode.isEmpty())
         window.openAtStart(command.mode);
     return application.exec();

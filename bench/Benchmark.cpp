@@ -13,9 +13,12 @@
 #include "network/NetworkLine.h"
 #include "receive/FindField.h"
 #include "receive/HexView.h"
+#include "receive/PlotReadings.h"
+#include "receive/PlotView.h"
 #include "receive/ReceiveView.h"
 #include "receive/ReceivedDocument.h"
 #include "serial/SerialPortLine.h"
+#include "terminal/PlotWindow.h"
 #include "terminal/Remembered.h"
 #include "terminal/Terminal.h"
 
@@ -941,6 +944,191 @@ void replies(bool flood)
 
 } // namespace
 
+// The plot: readings of 8 channels as CSV lines, the first channel the
+// reading's number, so that its last value and count show that none was
+// lost.
+QByteArray readingLines(qint64 first, qint64 count)
+{
+    QByteArray text;
+    for (qint64 line = first; line < first + count; ++line) {
+        text += QByteArray::number(line);
+        for (int channel = 1; channel < 8; ++channel)
+            text += ',' + QByteArray::number(double(line * (channel * 7 + 3) % 2000) / 10 - 50);
+        text += "\r\n";
+    }
+    return text;
+}
+
+const ReadingSummary *plotSummary(Terminal &window)
+{
+    const auto *readings = window.findChild<PlotReadings *>();
+    return readings ? &readings->summary() : nullptr;
+}
+
+// Waits until the line has handed out as many bytes as were written.
+void waitUntilHandedOut(
+    Window &terminal, const std::atomic<qint64> &written, const std::atomic<bool> &finished)
+{
+    while (!finished || terminal.line.handedOut < written)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// 8 channels at 20,000 lines a second for that many seconds, with the plot
+// closed and then open: the longest stall and tick, and with it open,
+// whether every reading was counted.
+void plotRate(int seconds)
+{
+    constexpr qint64 linesPerMs = 20;
+    const qint64 total = seconds * 1000 * linesPerMs;
+    std::printf("| plot: 8 channels, 20,000 lines/s for %d s |", seconds);
+    for (const bool plotted : {false, true}) {
+        Window terminal;
+        if (plotted)
+            terminal.window.openPlot();
+        QCoreApplication::processEvents();
+        application->longestTickMs = 0;
+        StallProbe probe;
+        std::atomic<qint64> written = 0;
+        std::atomic<bool> finished = false;
+        std::thread writer([&] {
+            QElapsedTimer clock;
+            clock.start();
+            for (qint64 sent = 0; sent < total;) {
+                const qint64 due = std::min(total, clock.elapsed() * linesPerMs);
+                if (due > sent) {
+                    const QByteArray piece = readingLines(sent, due - sent);
+                    writeAll(terminal.pty.deviceDescriptor(), piece);
+                    written += piece.size();
+                    sent = due;
+                } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            }
+            finished = true;
+        });
+        waitUntilHandedOut(terminal, written, finished);
+        writer.join();
+        probe.settle();
+        std::printf(" plot %s: longest stall %.0f ms, longest tick %.0f ms |",
+            plotted ? "open" : "closed", probe.longestGapMs, application->longestTickMs);
+        if (const ReadingSummary *summary = plotSummary(terminal.window))
+            std::printf(" rows %lld of %lld, sequence last %.0f, count %lld |",
+                qlonglong(summary->rows()), qlonglong(total), summary->channel(0).last,
+                qlonglong(summary->channel(0).count));
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// The 8 MiB flood as CSV lines: how long the terminal takes it with the
+// plot closed and open, the best of five each.
+void plotFlood()
+{
+    QByteArray workload;
+    for (qint64 line = 0; workload.size() < (8 << 20); line += 1000)
+        workload += readingLines(line, 1000);
+    double best[2] = {1e9, 1e9};
+    double caughtUp = 1e9; // until the plot has read every line
+    const qsizetype lines = workload.count('\n');
+    for (int round = 0; round < 5; ++round)
+        for (const bool plotted : {false, true}) {
+            Window terminal;
+            if (plotted)
+                terminal.window.openPlot();
+            QCoreApplication::processEvents();
+            QElapsedTimer elapsed;
+            elapsed.start();
+            std::thread writer([&] { writeAll(terminal.pty.deviceDescriptor(), workload); });
+            while (terminal.line.handedOut < workload.size() && elapsed.elapsed() < 600'000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            best[plotted] = std::min(best[plotted], elapsed.nsecsElapsed() / 1e9);
+            writer.join();
+            while (plotted && plotSummary(terminal.window)->rows() < lines
+                && elapsed.elapsed() < 600'000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (plotted)
+                caughtUp = std::min(caughtUp, elapsed.nsecsElapsed() / 1e9);
+        }
+    std::printf("| plot: %.1f MiB of 8-channel CSV lines | closed %.3f s | open %.3f s | ratio "
+                "%.2f | every one of %lld lines plotted after %.3f s |\n",
+        workload.size() / 1048576.0, best[0], best[1], best[1] / best[0], qlonglong(lines),
+        caughtUp);
+    std::fflush(stdout);
+}
+
+// That many MiB of readings received with the plot closed, open, or
+// opened after they arrived ("late"): the resident growth and, with the
+// plot, how long each span takes to draw.
+void plotGigabyte(const QString &plot, qint64 mebibytes)
+{
+    const qint64 size = mebibytes << 20;
+    Window terminal;
+    if (plot == u"open")
+        terminal.window.openPlot();
+    QCoreApplication::processEvents();
+    const long residentBefore = residentBytes();
+    StallProbe probe;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    std::thread writer([&] {
+        qint64 made = 0;
+        for (qint64 line = 0; made < size; line += 16000) {
+            QByteArray piece = readingLines(line, 16000);
+            piece.truncate(std::min<qint64>(piece.size(), size - made));
+            writeAll(terminal.pty.deviceDescriptor(), piece);
+            made += piece.size();
+        }
+    });
+    while (terminal.line.handedOut < size && elapsed.elapsed() < 2'400'000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double seconds = elapsed.nsecsElapsed() / 1e9;
+    writer.join();
+    probe.settle();
+    std::printf("| plot %s: %lld MiB of readings | %.1f s, %.0f MiB/s | longest stall %.0f ms |",
+        qPrintable(plot), qlonglong(mebibytes), seconds, mebibytes / seconds, probe.longestGapMs);
+    if (plot == u"late") {
+        StallProbe building;
+        QElapsedTimer built;
+        built.start();
+        terminal.window.openPlot();
+        const auto *readings = terminal.window.findChild<PlotReadings *>();
+        while (readings->progress() < 100)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        building.settle();
+        std::printf(" summary built apart in %.1f s, longest stall meanwhile %.0f ms |",
+            built.nsecsElapsed() / 1e9, building.longestGapMs);
+    }
+    if (const auto *readings = terminal.window.findChild<PlotReadings *>()) {
+        while (!readings->caughtUp())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        std::printf(" all %lld rows plotted after %.1f s |", qlonglong(readings->summary().rows()),
+            elapsed.nsecsElapsed() / 1e9);
+    }
+    QCoreApplication::processEvents();
+    std::printf(" resident growth %.1f MiB |", (residentBytes() - residentBefore) / 1048576.0);
+    if (auto *window = terminal.window.findChild<PlotWindow *>()) {
+        window->show();
+        PlotView *view = window->view();
+        const auto drawMs = [view] {
+            QElapsedTimer drawing;
+            drawing.start();
+            view->grab();
+            return drawing.nsecsElapsed() / 1e6;
+        };
+        drawMs(); // the first paint sets up the painter's caches
+        for (const auto &[name, span] : {std::pair{"10 s", 10000}, {"1 min", 60000},
+                 {"10 min", 600000}, {"1 h", 3600000}, {"vše", 0}}) {
+            view->setSpan(span);
+            std::printf(" %s %.1f ms,", name, drawMs());
+        }
+        view->setAxis(PlotView::Axis::Number);
+        view->setSpan(0);
+        std::printf(" vše by number %.1f ms (%d px wide) |", drawMs(), view->width());
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
 // Without arguments, runs each workload in a process of its own, so that
 // one workload's memory does not count in another's; with one, runs that.
 int main(int argc, char *argv[])
@@ -951,7 +1139,7 @@ int main(int argc, char *argv[])
     application = &timedApplication;
     const QStringList arguments = QCoreApplication::arguments();
     const QString workload = arguments.value(1);
-    const int idleSeconds = arguments.size() > 2 ? arguments.at(2).toInt() : 30;
+    const int idleSeconds = arguments.value(2).isEmpty() ? 30 : arguments.at(2).toInt();
 
     if (workload == "lines")
         ingest("80-column lines, CR LF", lines(8 << 20, "\r\n"));
@@ -994,23 +1182,32 @@ int main(int argc, char *argv[])
     else if (workload == "long-line")
         longLine();
     else if (workload == "ser2net")
-        throughSer2net(arguments.size() > 2 ? arguments.at(2).toLongLong() << 20 : qint64(1) << 30,
+        throughSer2net(
+            arguments.value(2).isEmpty() ? qint64(1) << 30 : arguments.at(2).toLongLong() << 20,
             arguments.size() > 3 ? arguments.mid(3) : ser2netFloodOptions);
     else if (workload == "replies")
         replies(false);
     else if (workload == "replies-flood")
         replies(true);
+    else if (workload == "plot-rate") // seconds
+        plotRate(arguments.value(2).isEmpty() ? 60 : arguments.at(2).toInt());
+    else if (workload == "plot-flood")
+        plotFlood();
+    else if (workload.startsWith(u"plot-gigabyte-")) // closed, open or late; size in MiB
+        plotGigabyte(
+            workload.mid(14), arguments.value(2).isEmpty() ? 1024 : arguments.at(2).toLongLong());
     if (!workload.isEmpty())
         return 0;
 
     std::printf("| workload | size | terminal | bare reader | ratio | longest stall | longest tick "
                 "| memory per byte | box |\n|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
-    for (const char *each :
-        {"lines", "utf8", "utf8-colours", "lines-extras", "line-feeds", "random", "", "append",
-            "append-utf8", "append-colours", "", "idle", "", "send", "paced", "", "replies",
-            "replies-flood", "", "save", "", "gigabyte", "", "gigabyte-utf8", "",
-            "gigabyte-colours", "", "gigabyte-extras", "", "long-line", "", "ser2net"}) {
+    for (const char *each : {"lines", "utf8", "utf8-colours", "lines-extras", "line-feeds",
+             "random", "", "append", "append-utf8", "append-colours", "", "idle", "", "send",
+             "paced", "", "replies", "replies-flood", "", "save", "", "gigabyte", "",
+             "gigabyte-utf8", "", "gigabyte-colours", "", "gigabyte-extras", "", "long-line", "",
+             "ser2net", "", "plot-rate", "plot-flood", "plot-gigabyte-closed", "plot-gigabyte-open",
+             "plot-gigabyte-late"}) {
         if (!*each) {
             std::printf("\n");
             std::fflush(stdout);
@@ -1019,10 +1216,10 @@ int main(int argc, char *argv[])
         QProcess run;
         run.setProcessChannelMode(QProcess::ForwardedChannels);
         run.start(QCoreApplication::applicationFilePath(),
-            // The ser2net row's second argument is its size in MiB.
-            QString::fromLatin1(each) == u"ser2net"
-                ? QStringList{QString::fromLatin1(each)}
-                : QStringList{QString::fromLatin1(each), QString::number(idleSeconds)});
+            // The idle row's second argument is its seconds; the others run
+            // at their own sizes.
+            {QString::fromLatin1(each),
+                qstrcmp(each, "idle") == 0 ? QString::number(idleSeconds) : QString()});
         run.waitForFinished(-1);
     }
     return 0;

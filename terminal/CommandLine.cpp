@@ -8,7 +8,7 @@
 namespace {
 
 const QString usage = QStringLiteral(
-    "Použití: comterm [--record SOUBOR] [REŽIM]\n"
+    "Použití: comterm [--record SOUBOR] [--plot] [REŽIM]\n"
     "        comterm --script SKRIPT [--record SOUBOR] REŽIM\n"
     "Terminál sériového portu. S řetězcem režimu otevře ten port hned po startu.\n"
     "\n"
@@ -34,6 +34,7 @@ const QString usage = QStringLiteral(
     "Volby:\n"
     "  --record SOUBOR  hned od startu připisuje průběžný záznam do souboru\n"
     "                   (přijaté a odeslané řádky a stav portu, s časem)\n"
+    "  --plot           hned od startu ukáže graf přijatých čísel\n"
     "  --script SKRIPT  bez okna otevře port, provede skript a to, co přijde,\n"
     "                   vypisuje na standardní výstup; skončí s kódem 0 (skript\n"
     "                   doběhl), 1 (expect nedočkal), 2 (chyba v argumentech),\n"
@@ -77,6 +78,10 @@ CommandLine readCommandLine(const QStringList &arguments)
                                                           : QString();
             if (command.recordFile.isEmpty())
                 return mistake(QStringLiteral("--record chce jméno souboru"));
+            continue;
+        }
+        if (*argument == u"--plot") {
+            command.plot = true;
             continue;
         }
         if (*argument == u"--script" || argument->startsWith(u"--script=")) {

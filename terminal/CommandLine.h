@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // What the program is asked on its command line: comterm [--record FILE]
-// [MODE], or --help or --version, which are answered without a window (and
-// without a display), or --script FILE MODE, which runs without one.
+// [--plot] [MODE], or --help or --version, which are answered without a
+// window (and without a display), or --script FILE MODE, which runs without
+// one.
 #pragma once
 
 #include <QString>
@@ -15,6 +16,7 @@ struct CommandLine {
     QString scriptFile; // run this script without a window; empty: start the window
     QString answer; // printed instead of starting, when not empty
     int exitCode = 0; // with the answer
+    bool plot = false; // open the plot's window at start
 };
 
 // The arguments without the program's name and without Qt's own options.

@@ -6,6 +6,7 @@
 #include "widgets/ContextMenu.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 
 #include <utility>
@@ -33,12 +34,27 @@ FileNameFunction &fileNameQuestion()
             dialog->setFileMode(QFileDialog::ExistingFile);
         } else {
             dialog->setAcceptMode(QFileDialog::AcceptSave);
-            dialog->setOption(QFileDialog::DontConfirmOverwrite);
+            dialog->setOption(QFileDialog::DontConfirmOverwrite, use == FileUse::Append);
         }
         const QString chosen
             = dialog->exec() == QDialog::Accepted ? dialog->selectedFiles().value(0) : QString();
         deleteOnceKeysArrived(dialog);
         return chosen;
+    };
+    return function;
+}
+
+TextQuestionFunction &textQuestion()
+{
+    static TextQuestionFunction function = [](QWidget *parent, const QString &title,
+                                               const QString &label, const QString &offered) {
+        auto *dialog = new QInputDialog(parent);
+        dialog->setWindowTitle(title);
+        dialog->setLabelText(label);
+        dialog->setTextValue(offered);
+        const QString given = dialog->exec() == QDialog::Accepted ? dialog->textValue() : QString();
+        deleteOnceKeysArrived(dialog);
+        return given;
     };
     return function;
 }
@@ -63,4 +79,14 @@ QString askFileName(QWidget *parent, const QString &title, const QString &sugges
 FileNameFunction replaceFileNameQuestion(FileNameFunction replacement)
 {
     return std::exchange(fileNameQuestion(), std::move(replacement));
+}
+
+QString askText(QWidget *parent, const QString &title, const QString &label, const QString &offered)
+{
+    return textQuestion()(parent, title, label, offered);
+}
+
+TextQuestionFunction replaceTextQuestion(TextQuestionFunction replacement)
+{
+    return std::exchange(textQuestion(), std::move(replacement));
 }

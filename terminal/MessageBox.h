@@ -18,11 +18,19 @@ void showMessageBox(QWidget *parent, const QString &title, const QString &text);
 // Returns the function it replaces, so that it can be put back.
 MessageBoxFunction replaceMessageBox(MessageBoxFunction replacement);
 
-// Asks for the name of a file to append to (suggesting one) or to read;
-// empty when the operator gives none.
-enum class FileUse { Append, Read };
+// Asks for the name of a file to append to (suggesting one), to read, or
+// to write anew; empty when the operator gives none.
+enum class FileUse { Append, Read, Write };
 using FileNameFunction = std::function<QString(
     QWidget *parent, const QString &title, const QString &suggested, FileUse use)>;
 
 QString askFileName(QWidget *parent, const QString &title, const QString &suggested, FileUse use);
 FileNameFunction replaceFileNameQuestion(FileNameFunction replacement);
+
+// Asks for a line of text, offering one; empty when the operator gives none.
+using TextQuestionFunction = std::function<QString(
+    QWidget *parent, const QString &title, const QString &label, const QString &offered)>;
+
+QString askText(
+    QWidget *parent, const QString &title, const QString &label, const QString &offered);
+TextQuestionFunction replaceTextQuestion(TextQuestionFunction replacement);

@@ -186,6 +186,7 @@ void Terminal::openPort(qint64 unsent)
     dropOutputLines();
     if (outcome.pending) {
         unsentBeforeOpen = unsent;
+        showOpenMode(QString());
         Text2->setPortState(lineMode + connectingSuffix + notSent(unsent));
         return;
     }
@@ -205,6 +206,7 @@ void Terminal::showOpenOutcome(const OpenOutcome &outcome, qint64 unsent)
         Text1->rememberOpened(lineMode);
         reconnectWatch->noteOpened(lineMode);
     }
+    showOpenMode(outcome.opened ? lineMode : QString());
     Text2->setPortState(lineMode
         + (outcome.opened ? openedSuffix : notOpenedSuffix + outcome.reason) + notSent(unsent));
 }
@@ -219,6 +221,7 @@ void Terminal::closePort(qint64 unsent)
 {
     dropOutputLines();
     line.CLOSECOM();
+    showOpenMode(QString());
     Text2->setPortState(Text1->text() + closedSuffix + notSent(unsent));
 }
 
@@ -253,6 +256,7 @@ void Terminal::releasePort()
     line.DTR(0);
     line.RTS(0);
     line.CLOSECOM();
+    showOpenMode(QString());
 }
 
 // The line closed a port it lost; the window says so, counting what did
@@ -267,6 +271,7 @@ void Terminal::showPortLost(qint64 unsent)
     scripting->stop();
     reconnectWatch->watchFor(Check1->isChecked(), Check2->isChecked());
     dropOutputLines();
+    showOpenMode(QString());
     Text2->setPortState(Text1->text() + lostSuffix + line.lostReason() + notSent(unsent));
 }
 
@@ -288,6 +293,7 @@ void Terminal::showReopened(const QString &mode, bool dtr, bool rts)
     Text1->setText(mode);
     Check1->setChecked(dtr);
     Check2->setChecked(rts);
+    showOpenMode(mode);
     Text2->setPortState(mode + reconnectedSuffix);
 }
 

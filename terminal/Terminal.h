@@ -17,6 +17,7 @@
 #include "serial/PortList.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTime>
 #include <QWidget>
 
@@ -25,6 +26,7 @@
 
 class HexView;
 class ModeBox;
+class PlotWindow;
 class QAction;
 class QCheckBox;
 class QTimer;
@@ -53,6 +55,8 @@ public:
     void openAtStart(const QString &mode);
     // Starts recording into that file, as "Průběžný záznam…" does.
     void startRecording(const QString &path);
+    // Opens the plot's window, as "Graf" in the receive box's menu does.
+    void openPlot();
 
     // The clock that stamps saved records; tests set a fixed time.
     std::function<QTime()> timeOfDay = &QTime::currentTime;
@@ -170,4 +174,10 @@ private:
 
     Scripting *scripting = nullptr; // a script run from the send box's menu
     Replying *replying = nullptr; // the reply rules
+
+    // The plot's window while open, and the mode string of the open port
+    // it is titled with (empty while none is open).
+    QPointer<PlotWindow> plotWindow;
+    QString openMode;
+    void showOpenMode(const QString &mode);
 };

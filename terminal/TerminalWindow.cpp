@@ -322,9 +322,11 @@ void Terminal::setUpReceiveBox()
         QStringLiteral("Barvy terminálu (ANSI)"), QStringLiteral("terminalColours"), false, this);
     connect(colours, &QAction::toggled, this, &Terminal::readReceivedBytes);
     readReceivedBytes();
+    auto *plot = new QAction(QStringLiteral("Graf"), this);
+    connect(plot, &QAction::triggered, this, &Terminal::openPlot);
     for (CaretView *view : std::initializer_list<CaretView *>{Text5, hexView}) {
         view->addActions({codePage->menuAction(), colours, recording->choice(), showArrivalTimes,
-            lineFeedBreaksLine, hex});
+            lineFeedBreaksLine, hex, plot});
         view->showArrivalTimes(showArrivalTimes->isChecked());
         connect(showArrivalTimes, &QAction::toggled, view, &CaretView::showArrivalTimes);
     }

@@ -15,8 +15,10 @@ last "events", as [{"kind": "insert"|"delete", "start": n, "length": n,
 "text": ...}]. "opened" waits for the next menu of the program to open, one
 not answered before, and gives its items as [{"name": ..., "role": ...,
 "enabled": b, "checked": b, "focused": b}], or [] when none opens within
-ten seconds; "items" gives the items of that menu as they are now. It says
-{"ready": true} once it listens."""
+ten seconds; "items" gives the items of that menu as they are now.
+"buttons" gives the program's buttons and check boxes in every window as [{"name": ...,
+"role": ..., "checked": b}]; "description NAME" gives {"description": ...}
+of the object named NAME. It says {"ready": true} once it listens."""
 
 import json
 import sys
@@ -46,6 +48,30 @@ def find_named(accessible, name, depth=0):
         return accessible
     for index in range(accessible.get_child_count()):
         found = find_named(accessible.get_child_at_index(index), name, depth + 1)
+        if found is not None:
+            return found
+    return None
+
+
+def buttons(accessible, found, depth=0):
+    if accessible is None or depth > 20:
+        return found
+    role = accessible.get_role()
+    if role in (Atspi.Role.PUSH_BUTTON, Atspi.Role.TOGGLE_BUTTON, Atspi.Role.CHECK_BOX):
+        found.append({"name": accessible.get_name(), "role": accessible.get_role_name(),
+                      "checked": accessible.get_state_set().contains(Atspi.StateType.CHECKED)})
+    for index in range(accessible.get_child_count()):
+        buttons(accessible.get_child_at_index(index), found, depth + 1)
+    return found
+
+
+def find_any_named(accessible, name, depth=0):
+    if accessible is None or depth > 20:
+        return None
+    if accessible.get_name() == name:
+        return accessible
+    for index in range(accessible.get_child_count()):
+        found = find_any_named(accessible.get_child_at_index(index), name, depth + 1)
         if found is not None:
             return found
     return None
@@ -160,6 +186,12 @@ def main():
             menus.ask_opened()
         elif command == "items":
             menus.answer_items()
+        elif command == "buttons":
+            print(json.dumps(buttons(find_application(pid), [])), flush=True)
+        elif command.startswith("description "):
+            named = find_any_named(find_application(pid), command[len("description "):])
+            print(json.dumps({"description": named.get_description() if named else None}),
+                  flush=True)
         return True
 
     GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.IO_IN | GLib.IO_HUP,

@@ -49,6 +49,7 @@ class ApplicationTest : public QObject {
 private slots:
     void shouldReadTheCommandLine_data();
     void shouldReadTheCommandLine();
+    void shouldOpenThePlotWhenAsked();
     void shouldEndAfterOneNumberedMessage_data();
     void shouldEndAfterOneNumberedMessage();
     void shouldShowQtsOwnTextsInCzech();
@@ -106,7 +107,7 @@ void ApplicationTest::shouldReadTheCommandLine_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("answerStart"); // empty: the program starts
 
-    const QString usage = "Použití: comterm [--record SOUBOR] [REŽIM]";
+    const QString usage = "Použití: comterm [--record SOUBOR] [--plot] [REŽIM]";
     QTest::newRow("nothing: the menu entry") << QStringList() << ""
                                              << "" << 0 << "";
     QTest::newRow("a mode string") << QStringList{"/dev/ttyUSB0:115200"} << "/dev/ttyUSB0:115200"
@@ -149,6 +150,15 @@ void ApplicationTest::shouldReadTheCommandLine()
         qPrintable(command.answer));
     if (exitCode == 2)
         QVERIFY(command.answer.contains("Použití: comterm"));
+}
+
+void ApplicationTest::shouldOpenThePlotWhenAsked()
+{
+    const CommandLine plotted = readCommandLine({"--plot", "COM1"});
+    QVERIFY(plotted.plot);
+    QCOMPARE(plotted.mode, QStringLiteral("COM1"));
+    QVERIFY(plotted.answer.isEmpty());
+    QVERIFY(!readCommandLine({"COM1"}).plot);
 }
 
 // The usage and the mode string box's tooltip name values and examples

@@ -100,6 +100,12 @@ public:
     QJsonArray openedMenu() { return ask("opened").toArray(); }
     // The items of that menu as they are now.
     QJsonArray menuItems() { return ask("items").toArray(); }
+    // The program's buttons in all its windows: name, role, checked.
+    QJsonArray buttons() { return ask("buttons").toArray(); }
+    QString description(const QString &name)
+    {
+        return ask(("description " + name).toUtf8()).toObject().value("description").toString();
+    }
     ~ScreenReader()
     {
         reader.closeWriteChannel();
@@ -109,9 +115,9 @@ public:
     }
 
 private:
-    QJsonValue ask(const char *command)
+    QJsonValue ask(const QByteArray &command)
     {
-        reader.write(QByteArray(command) + "\n");
+        reader.write(command + "\n");
         return answer();
     }
     QJsonValue answer()
@@ -263,6 +269,7 @@ private slots:
     void shouldSendAFileDroppedOnTheSendBox();
     void shouldReadAColouredUtf8LogChosenFromTheMenu();
     void shouldRunAScriptFromTheMenuAndStopItWithEscape();
+    void shouldPlotReadingsFromTheMenuAndSaveThem();
     void shouldAnswerHelpAndVersionWithoutADisplay_data();
     void shouldAnswerHelpAndVersionWithoutADisplay();
 
@@ -957,8 +964,6 @@ void RealWindowTest::shouldReadAColouredUtf8LogChosenFromTheMenu()
     closeByTheCloseBox();
 }
 
-// --help and --version answer without a window, so without a display too;
-// without one the program says in one Czech line that it needs it.
 // A script chosen in the send box's menu logs in while the status line
 // says what it waits for; Escape stops it where it is.
 void RealWindowTest::shouldRunAScriptFromTheMenuAndStopItWithEscape()
@@ -998,13 +1003,107 @@ void RealWindowTest::shouldRunAScriptFromTheMenuAndStopItWithEscape()
     closeByTheCloseBox();
 }
 
+// The plot opened from the receive box's menu: its legend read by a
+// screen reader, its curves in their colours on the screen, its keyboard
+// cursor heard, and a picture and the values saved through its menu.
+void RealWindowTest::shouldPlotReadingsFromTheMenuAndSaveThem()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    ModemLinesFile(directory.filePath("lines")).set(0);
+    startTerminal({pty.portPath() + ":115200"});
+    QByteArray readings = "teplota;vlhkost\n";
+    for (int i = 0; i < 400; ++i)
+        readings += QByteArray::number(20 + (i % 40) / 4.0) + ';' + QByteArray::number(60 - i % 25)
+            + (i % 100 == 0 ? ",5\n" : "\n");
+    pty.writeAsDevice(readings + "E (1234) wifi: connect failed\r\n");
+    chooseFromMenu(2000, 5500, {"Graf"});
+    const QString plot = xdotool({"search", "--sync", "--onlyvisible", "--name", "^Graf – "});
+    QVERIFY2(!plot.contains("failed") && !plot.isEmpty(), qPrintable(plot));
+
+    ScreenReader reader;
+    QVERIFY(reader.start(terminal.processId()));
+    const auto legend = [&] {
+        QStringList entries;
+        for (const QJsonValue &button : reader.buttons())
+            if (button["name"].toString().contains(u"počet"))
+                entries << button["name"].toString() + (button["checked"].toBool() ? "" : " (off)");
+        return entries;
+    };
+    const QStringList expected{"teplota: 29,75 (min 20, max 29,75, počet 400)",
+        "vlhkost: 36 (min 36, max 60,5, počet 400)"};
+    QTRY_COMPARE_WITH_TIMEOUT(legend(), expected, 10000);
+
+    // the readings spread over the width, as they came one after another
+    for (const QStringList &choice :
+        {QStringList{"Vodorovná osa", "pořadí"}, QStringList{"Rozsah", "vše"}}) {
+        ScreenReader menus;
+        QVERIFY(menus.start(terminal.processId()));
+        QTest::qWait(200);
+        QCOMPARE(xdotool({"mousemove", "--window", plot, "200", "150", "click", "3"}), QString());
+        for (qsizetype level = 0; level < choice.size(); ++level) {
+            reachMenuItem(menus, choice[level]);
+            xdotool({"key", level + 1 < choice.size() ? "Right" : "Return"});
+        }
+        QTest::qWait(300);
+    }
+    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(plot.toULongLong()).toImage();
+    for (const QRgb colour : {0x1E4FC8u, 0xB21818u}) {
+        int pixels = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width() / 2; ++x) // the curves, left of the legend
+                pixels += (shown.pixel(x, y) & 0xFFFFFF) == colour;
+        if (pixels <= 50)
+            shown.save(QDir(ARTIFACTS_DIR).filePath("plot.png"));
+        QVERIFY2(
+            pixels > 50, qPrintable(QString::number(colour, 16) + " seen on artifacts/plot.png"));
+    }
+
+    QCOMPARE(xdotool({"mousemove", "--window", plot, "200", "150", "click", "1"}), QString());
+    xdotool({"key", "End"});
+    QTRY_VERIFY_WITH_TIMEOUT(
+        reader.description(QStringLiteral("Graf")).contains(u"teplota: 29,75; vlhkost: 36"), 5000);
+
+    for (const QString &save :
+        {QStringLiteral("Uložit obrázek…"), QStringLiteral("Uložit hodnoty…")}) {
+        ScreenReader menus;
+        QVERIFY(menus.start(terminal.processId()));
+        QTest::qWait(200);
+        QCOMPARE(xdotool({"mousemove", "--window", plot, "200", "150", "click", "3"}), QString());
+        reachMenuItem(menus, save);
+        xdotool({"key", "Return"});
+        // searched again while a closing menu makes a search fail
+        QString dialog;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(dialog = xdotool({"search", "--onlyvisible", "--name", "Uložit .* grafu"})).isEmpty()
+                && !dialog.contains("failed"),
+            10000);
+        QTest::qWait(300);
+        xdotool({"key", "Return"}); // the name offered, in the working folder
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(workingFolder).filePath("graf.csv")), 5000);
+    const QImage picture(QDir(workingFolder).filePath("graf.png"));
+    QVERIFY(!picture.isNull());
+    QFile values(QDir(workingFolder).filePath("graf.csv"));
+    QVERIFY(values.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = values.readAll().split('\n');
+    QCOMPARE(rows[0],
+        QByteArray("\xEF\xBB\xBF\xC4\x8D"
+                   "as;teplota;vlhkost\r"));
+    QVERIFY2(rows.size() > 10, rows.join('|').left(300).constData());
+    QVERIFY2(rows[rows.size() - 2].endsWith(";29,75;36\r"), rows[rows.size() - 2].constData());
+    closeByTheCloseBox();
+}
+
+// --help and --version answer without a window, so without a display too;
+// without one the program says in one Czech line that it needs it.
 void RealWindowTest::shouldAnswerHelpAndVersionWithoutADisplay_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output");
     QTest::newRow("--help") << QStringList{"--help"} << 0
-                            << "Použití: comterm [--record SOUBOR] [REŽIM]\n";
+                            << "Použití: comterm [--record SOUBOR] [--plot] [REŽIM]\n";
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "comterm 0.1\n";
     QTest::newRow("a mode string")
         << QStringList{"COM1:9600,N,8,1"} << 1 << "comterm: okno není kde ukázat";
