@@ -99,6 +99,7 @@ NetworkLine::NetworkLine()
     socket.setReadBufferSize(readBufferSize);
     answerLimit.setSingleShot(true);
     answerLimit.setInterval(answerLimitMs);
+    answerLimit.setTimerType(Qt::PreciseTimer); // a coarse one may give up a quarter second early
     confirmations.setInterval(confirmationLookMs);
     QObject::connect(&socket, &QTcpSocket::connected, &socket, [this] { connected(); });
     QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [this] { takeArrived(); });

@@ -32,10 +32,7 @@ Scripting::Scripting(SerialLine &line, StatusLine *status, Recording *recording,
     connect(stopItem, &QAction::triggered, this, &Scripting::stop);
     stopItem->setEnabled(false);
     escape->setEnabled(false);
-    // Escape also stops a file being sent: with both under way, it stops
-    // the script as well.
     connect(escape, &QShortcut::activated, this, &Scripting::stop);
-    connect(escape, &QShortcut::activatedAmbiguously, this, &Scripting::stop);
 }
 
 QList<QAction *> Scripting::items() const

@@ -41,6 +41,8 @@ public:
     void start(const QString &path);
     // Stops a script under way, saying where.
     void stop();
+    // Escape, which stops a script while one runs.
+    QShortcut *stopKey() const { return escape; }
     bool isRunning() const;
     // Bytes as the line received them.
     void arrived(const QByteArray &bytes);

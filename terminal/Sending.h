@@ -49,6 +49,10 @@ public:
     qint64 cut();
     // On every tick while no port command waits for the output.
     void follow();
+    // Stops a file or paced send under way, saying what did not go out.
+    void stop();
+    // Escape, which stops a send while one is under way.
+    QShortcut *stopKey() const { return escape; }
 
 signals:
     void sent(const QByteArray &bytes); // the box's bytes, as they go out
@@ -59,7 +63,6 @@ private:
     void chooseFile();
     void start();
     QString progress() const;
-    void stop();
     void stopped(const QString &why);
 
     SerialLine &line;

@@ -15,6 +15,7 @@
 #include "serial/SerialLine.h"
 
 #include <QCheckBox>
+#include <QShortcut>
 
 // A recording notes each line of what the send box sends.
 void Terminal::setUpSending()
@@ -34,6 +35,14 @@ void Terminal::setUpScripting()
     Text4->addActions(scripting->items());
     connect(scripting, &Scripting::outputLineSet, this,
         [this](bool isDtr, bool on) { (isDtr ? Check1 : Check2)->setChecked(on); });
+    // With a send and a script both under way, Escape is both their keys,
+    // and Qt hands an ambiguous key to one of them only: whichever hears it
+    // stops both.
+    for (QShortcut *escape : {sending->stopKey(), scripting->stopKey()})
+        connect(escape, &QShortcut::activatedAmbiguously, this, [this] {
+            sending->stop();
+            scripting->stop();
+        });
 }
 
 void Terminal::Command4_Click()

@@ -9,6 +9,8 @@
 #include "Fixtures.h"
 #include "receive/ReceiveView.h"
 #include "serial/Windows1250.h"
+#include "terminal/Remembered.h"
+#include "terminal/SendBox.h"
 #include "terminal/StatusLine.h"
 #include "terminal/Terminal.h"
 
@@ -78,6 +80,7 @@ private slots:
     void shouldStopTheScriptSayingWhere();
     void shouldRefuseAScriptWholeInAMessageBox();
     void shouldSayHowAScriptFailed();
+    void shouldStopASendAndAScriptWithOneEscape();
     void shouldNoteEachStepInTheRecording();
 };
 
@@ -184,4 +187,22 @@ void ScriptingTest::shouldNoteEachStepInTheRecording()
 }
 
 QTEST_MAIN(ScriptingTest)
+// A paced send and a script under way at once: one Escape stops both.
+void ScriptingTest::shouldStopASendAndAScriptWithOneEscape()
+{
+    rememberedSettings().setValue(QStringLiteral("characterDelay"), 50);
+    Window shown(logIn);
+    shown.item("Spustit skript…")->trigger();
+    control<SendBox>(shown.window, "Text4")->setPlainText("abcdefghij");
+    control<QPushButton>(shown.window, "Command4")->click();
+    QTRY_VERIFY(shown.line.sent.size() >= 2); // the script's CR and the send's first byte
+    QTest::keyClick(&shown.window, Qt::Key_Escape);
+    QVERIFY(!shown.item("Zastavit skript")->isEnabled());
+    const qsizetype sentBefore = shown.line.sent.size();
+    QTest::qWait(200); // the pace would have sent four more characters
+    shown.line.arrive("login: ", 0);
+    QCOMPARE(shown.line.sent.size(), sentBefore);
+    rememberedSettings().remove(QStringLiteral("characterDelay"));
+}
+
 #include "tst_scripting.moc"

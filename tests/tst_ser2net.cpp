@@ -20,14 +20,19 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 #include <optional>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -114,6 +119,7 @@ private slots:
     void shouldNameWhatTheServerLeavesUnanswered();
     void shouldSayWhyItDidNotOpen_data();
     void shouldSayWhyItDidNotOpen();
+    void shouldSayWhenTheServerDoesNotAnswer();
     void shouldReconnectOnceTheServerIsBack();
     void shouldKeepWhatArrivedWhenTheConnectionIsLost();
     void shouldCountOutputUntilTheDeviceHasTakenIt();
@@ -281,8 +287,11 @@ void Ser2NetTest::shouldSayWhyItDidNotOpen_data()
         << QStringLiteral("rfc2217://127.0.0.1:%1").arg(freePort()) << "spojení odmítnuto";
     QTest::newRow("raw, nobody listens")
         << QStringLiteral("tcp://[::1]:%1").arg(freePort()) << "spojení odmítnuto";
-    QTest::newRow("unknown host") << "rfc2217://nonexistent.invalid:7000"
-                                  << "neznámý počítač nonexistent.invalid";
+    // A label longer than names may have is refused by the resolver itself,
+    // so the test asks no name server.
+    const QString unknown = QString(64, u'a') + QStringLiteral(".invalid");
+    QTest::newRow("unknown host") << QStringLiteral("rfc2217://%1:7000").arg(unknown)
+                                  << QStringLiteral("neznámý počítač ") + unknown;
 }
 
 void Ser2NetTest::shouldSayWhyItDidNotOpen()
@@ -292,6 +301,33 @@ void Ser2NetTest::shouldSayWhyItDidNotOpen()
     QVERIFY(bench.open(mode));
     QVERIFY(!bench.settled->opened);
     QTEST(bench.settled->reason, "reason");
+}
+
+// A listener of the test's own that takes one connection and accepts none:
+// with its queue full the kernel leaves further connections unanswered.
+void Ser2NetTest::shouldSayWhenTheServerDoesNotAnswer()
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    QVERIFY(::bind(listener, reinterpret_cast<sockaddr *>(&address), length) == 0);
+    QVERIFY(::listen(listener, 0) == 0);
+    QVERIFY(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length) == 0);
+    const quint16 port = ntohs(address.sin_port);
+    QTcpSocket queued;
+    queued.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(queued.waitForConnected(2000));
+
+    Bench bench;
+    QElapsedTimer sinceAsked;
+    sinceAsked.start();
+    QVERIFY(bench.open(QStringLiteral("tcp://127.0.0.1:%1").arg(port)));
+    QVERIFY(!bench.settled->opened);
+    QCOMPARE(bench.settled->reason, QStringLiteral("server neodpovídá"));
+    QVERIFY2(sinceAsked.elapsed() >= 5000, qPrintable(QString::number(sinceAsked.elapsed())));
+    ::close(listener);
 }
 
 // The window, as the operator sees it: the server stopped, then started
