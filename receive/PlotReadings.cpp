@@ -16,6 +16,10 @@ constexpr qsizetype sliceSize = 1 << 20;
 constexpr qsizetype bytesPerTime = 16 * 1024; // how often a slice says when its bytes arrived
 constexpr int slicesInFlight = 2;
 constexpr int readingBudgetMs = 8; // the longest the window waits for the plot's reading
+// Between two readings the window is left to itself for this long: the port
+// reads a flood a piece per turn of the event loop, and a reading at every
+// turn would leave the next poll little to take.
+constexpr int readingIntervalMs = 16;
 
 // A copied slice: its bytes, where they start, and the arrival time of the
 // line each piece of bytesPerTime starts in.
@@ -45,7 +49,7 @@ PlotReadings::PlotReadings(ReceivedDocument &document, QObject *parent)
     , current(std::make_shared<ReadingSummary>())
 {
     connect(&received, &ReceivedDocument::appended, this, &PlotReadings::take);
-    reader.setInterval(0);
+    reader.setInterval(readingIntervalMs);
     connect(&reader, &QTimer::timeout, this, [this] { readFor(QDeadlineTimer(readingBudgetMs)); });
     connect(&received, &ReceivedDocument::cleared, this, &PlotReadings::clear);
     if (received.size() > builtApartFrom)
@@ -64,8 +68,8 @@ int PlotReadings::progress() const
     return building ? int(building->built * 100 / std::max<qsizetype>(1, received.size())) : 100;
 }
 
-// Noted now and read between polls, so the poll takes what arrives at its
-// own pace.
+// Noted now and read between polls, a slice at a time, so the poll takes
+// what arrives at its own pace; the plot catches up once a flood is over.
 void PlotReadings::take(qsizetype from, qint64 arrivedAt)
 {
     if (building)

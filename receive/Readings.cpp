@@ -127,7 +127,7 @@ QString nameOf(QByteArrayView name)
 // A field of a line: a number at a place, a named number, or a word.
 struct Field {
     enum Kind { Number, Pair, Word, Empty, Other } kind;
-    QString name;
+    QByteArrayView name; // as the line writes it: nameOf() reads it
     double value = 0;
 };
 
@@ -136,6 +136,17 @@ struct Field {
 bool ReadingLines::readNumber(QByteArrayView field, bool decimalComma, double &value)
 {
     field = trimmed(field);
+    // Most fields are plain numbers that from_chars reads whole; one whose
+    // first byte after a minus is a digit or a point cannot be "inf" or
+    // "nan".
+    const qsizetype first = field.startsWith('-') ? 1 : 0;
+    if (field.size() > first
+        && ((field[first] >= '0' && field[first] <= '9') || field[first] == '.')) {
+        const char *end = field.data() + field.size();
+        const auto [past, error] = std::from_chars(field.data(), end, value);
+        if (error == std::errc() && past == end)
+            return true;
+    }
     if (field.startsWith('+'))
         field = field.sliced(1);
     if (field.isEmpty() || field.size() > 64)
@@ -211,13 +222,13 @@ Field fieldOf(QByteArrayView text, bool decimalComma)
     }
     const qsizetype mark = pairMark(text);
     if (mark > 0 && ReadingLines::readNumber(text.sliced(mark + 1), decimalComma, field.value)) {
-        field.name = nameOf(text.first(mark));
-        field.kind = field.name.isEmpty() ? Field::Other : Field::Pair;
+        field.name = text.first(mark);
+        field.kind = trimmed(field.name).isEmpty() ? Field::Other : Field::Pair;
         return field;
     }
     field.kind = isWord(text) ? Field::Word : Field::Other;
     if (field.kind == Field::Word)
-        field.name = nameOf(text);
+        field.name = text;
     return field;
 }
 
@@ -263,7 +274,7 @@ void spacedFields(QByteArrayView line, std::vector<Field> &fields)
         if (markAtEnd && i + 1 < words.size()
             && ReadingLines::readNumber(words[i + 1], false, value)) {
             extend(word.first(word.size() - 1));
-            fields.push_back({Field::Pair, nameOf(pending), value});
+            fields.push_back({Field::Pair, pending, value});
             pending = {};
             ++i;
             continue;
@@ -271,7 +282,7 @@ void spacedFields(QByteArrayView line, std::vector<Field> &fields)
         const Field field = fieldOf(word, false);
         if (field.kind == Field::Pair) {
             extend(word.first(pairMark(word)));
-            fields.push_back({Field::Pair, nameOf(pending), field.value});
+            fields.push_back({Field::Pair, pending, field.value});
             pending = {};
         } else if (field.kind == Field::Word) {
             extend(word);
@@ -286,13 +297,10 @@ void spacedFields(QByteArrayView line, std::vector<Field> &fields)
 // The fields of a line, in a vector kept for the next line.
 const std::vector<Field> &fieldsOf(QByteArrayView line)
 {
-    bool semicolon = false, tab = false, comma = false;
-    for (const char c : line) {
-        semicolon |= c == ';';
-        tab |= c == '\t';
-        comma |= c == ',';
-    }
-    const char separator = semicolon ? ';' : tab ? '\t' : comma ? ',' : ' ';
+    const char separator = line.contains(';') ? ';'
+        : line.contains('\t')                 ? '\t'
+        : line.contains(',')                  ? ','
+                                              : ' ';
     static thread_local std::vector<Field> fields;
     fields.clear();
     if (separator == ' ') {
@@ -330,7 +338,7 @@ ReadingLines::Kind ReadingLines::read(QByteArrayView line, std::vector<ChannelVa
         byPosition.clear();
         for (const Field &field : fields)
             if (field.kind == Field::Word)
-                positional.append(field.name);
+                positional.append(nameOf(field.name));
         return Kind::Names;
     }
     if (words > 0)
@@ -342,7 +350,7 @@ ReadingLines::Kind ReadingLines::read(QByteArrayView line, std::vector<ChannelVa
             continue;
         }
         const int channel
-            = field.kind == Field::Pair ? channelNamed(field.name) : channelAt(position);
+            = field.kind == Field::Pair ? channelNamed(nameOf(field.name)) : channelAt(position);
         ++position;
         if (channel < 0) {
             values.clear();

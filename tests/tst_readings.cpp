@@ -176,6 +176,10 @@ void tst_Readings::shouldReadNumbersAsWritten_data()
     QTest::newRow("two points") << QByteArray("1.2.3") << false << false << 0.0;
     QTest::newRow("no digits") << QByteArray("-.e") << false << false << 0.0;
     QTest::newRow("infinity is no number") << QByteArray("inf") << false << false << 0.0;
+    QTest::newRow("nor below zero") << QByteArray("-inf") << false << false << 0.0;
+    QTest::newRow("nor is nan") << QByteArray("-nan") << false << false << 0.0;
+    QTest::newRow("point first") << QByteArray("-.5") << false << true << -0.5;
+    QTest::newRow("spaces around") << QByteArray(" 7.25\t") << false << true << 7.25;
     QTest::newRow("hex is no number") << QByteArray("0x10") << false << false << 0.0;
     QTest::newRow("sign inside") << QByteArray("1-2") << false << false << 0.0;
 }
