@@ -269,6 +269,7 @@ private slots:
     void shouldSendAFileDroppedOnTheSendBox();
     void shouldReadAColouredUtf8LogChosenFromTheMenu();
     void shouldRunAScriptFromTheMenuAndStopItWithEscape();
+    void shouldAnswerByAReplyRuleSetInItsDialogAndRememberIt();
     void shouldPlotReadingsFromTheMenuAndSaveThem();
     void shouldAnswerHelpAndVersionWithoutADisplay_data();
     void shouldAnswerHelpAndVersionWithoutADisplay();
@@ -1001,6 +1002,38 @@ void RealWindowTest::shouldRunAScriptFromTheMenuAndStopItWithEscape()
     pty.writeAsDevice("# ");
     QCOMPARE(pty.readAsDevice(1, 500), QByteArray()); // nothing more goes out
     closeByTheCloseBox();
+}
+
+// A reply rule made in its dialog from the keyboard answers the device, and
+// the next start remembers it.
+void RealWindowTest::shouldAnswerByAReplyRuleSetInItsDialogAndRememberIt()
+{
+    QTemporaryDir settings;
+    settingsFolder = settings.path();
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    ModemLinesFile(directory.filePath("lines")).set(0);
+    const QString mode = pty.portPath() + ":115200";
+    startTerminal({mode});
+    chooseFromMenu(2000, 5500, {"Pravidla odpovědí…"});
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 2, 5000);
+    xdotool({"key", "Tab", "space"}); // from the empty table to "Přidat pravidlo"
+    QTest::qWait(200);
+    xdotool({"type", "--delay", "5", "[a/n]"}); // the new rule's trigger
+    xdotool({"key", "Tab", "Tab"}); // past the reply's kind to its text
+    xdotool({"type", "--delay", "5", "a\\r"});
+    xdotool({"key", "Return"}); // OK
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 1, 5000);
+
+    pty.writeAsDevice("Smazat vse? [a/n]");
+    QCOMPARE(readAll(pty, 2), QByteArray("a\r"));
+    closeByTheCloseBox();
+
+    startTerminal({mode});
+    pty.writeAsDevice("Znovu? [a/n]");
+    QCOMPARE(readAll(pty, 2), QByteArray("a\r"));
+    closeByTheCloseBox();
+    settingsFolder = directory.filePath("settings");
 }
 
 // The plot opened from the receive box's menu: its legend read by a
