@@ -16,10 +16,10 @@ constexpr qsizetype sliceSize = 1 << 20;
 constexpr qsizetype bytesPerTime = 16 * 1024; // how often a slice says when its bytes arrived
 constexpr int slicesInFlight = 2;
 constexpr int readingBudgetMs = 8; // the longest the window waits for the plot's reading
-// Between two readings the window is left to itself for this long: the port
-// reads a flood a piece per turn of the event loop, and a reading at every
-// turn would leave the next poll little to take.
-constexpr int readingIntervalMs = 16;
+// Between two readings, about a frame of the plot apart, the window is left
+// to itself: the port reads a flood a piece per turn of the event loop, and
+// a reading at every turn would leave the next poll little to take.
+constexpr int readingIntervalMs = 32;
 
 // A copied slice: its bytes, where they start, and the arrival time of the
 // line each piece of bytesPerTime starts in.

@@ -13,37 +13,58 @@
 #include "serial/SerialLine.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QTimer>
 
 namespace {
 
-constexpr qint64 drainBudgetMs = 40;
+using namespace std::chrono_literals;
+constexpr std::chrono::nanoseconds drainBudget = 40ms;
+constexpr std::chrono::nanoseconds drainSlice = 10ms;
 
 } // namespace
 
-// Every tick drains what the line has received into the received document,
-// for at most drainBudgetMs: a device may talk faster than the window can
-// show, and what a tick leaves waits in the line for the next one. A
-// recording whose writer lags far behind lets what arrives wait in the
-// line for a tick, rather than pile up in memory. A value that is no byte
-// stops polling, and the program ends, saying why, once the tick is over.
+// Every tick drains what the line has received into the received document
+// for at most drainBudget of its time: a device may talk faster than the
+// window can show, and what a tick leaves waits in the line for the next
+// one. The budget is spent in slices with the event loop between them, so
+// the port goes on reading and a reply rule answers while a flood is
+// drained, and the rest of each tick is left to the window. A recording
+// whose writer lags far behind lets what arrives wait in the line for a
+// tick, rather than pile up in memory. A value that is no byte stops
+// polling, and the program ends, saying why, once the tick is over.
 void Terminal::Timer1_Timer()
 {
-    if (!recording->isBehind()) {
-        const QString noByte = received->receive([this] { return ReceivedCode = line.READBYTE(); },
-            [this] { return line.lastByteArrival(); }, QDeadlineTimer(drainBudgetMs));
-        if (!noByte.isEmpty()) {
-            Timer1->stop();
-            endProgramAfterMessage(5, noByte);
-            return;
-        }
-    }
+    drainLeft = drainBudget;
+    if (!drainSliceOfTick())
+        return;
     showInputLines();
     followWaitingAction(); // a port command waiting for the output to go out
     if (waitingAction == PortAction::None)
         sending->follow();
     recording->follow();
     scripting->follow();
+}
+
+// Answers false when the program ends.
+bool Terminal::drainSliceOfTick()
+{
+    if (recording->isBehind())
+        return true;
+    QElapsedTimer draining;
+    draining.start();
+    const QString noByte = received->receive([this] { return ReceivedCode = line.READBYTE(); },
+        [this] { return line.lastByteArrival(); },
+        QDeadlineTimer(std::min(drainLeft, drainSlice), Qt::PreciseTimer));
+    drainLeft -= std::chrono::nanoseconds(draining.nsecsElapsed());
+    if (!noByte.isEmpty()) {
+        Timer1->stop();
+        endProgramAfterMessage(5, noByte);
+        return false;
+    }
+    if (ReceivedCode != -1 && drainLeft > 0ns)
+        drainRest->start();
+    return true;
 }
 
 // Only exactly 1 marks a lamp.

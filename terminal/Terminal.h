@@ -21,6 +21,7 @@
 #include <QTime>
 #include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <variant>
 
@@ -78,6 +79,7 @@ private slots:
 
     // Receive poller and lamps
     void Timer1_Timer();
+    bool drainSliceOfTick();
 
     // Sending and clearing
     void Command4_Click(); // "ODESLAT ZÁPIS TEXT"
@@ -139,6 +141,8 @@ private:
     QCheckBox *Check5 = nullptr;
     QCheckBox *Check6 = nullptr;
     QTimer *Timer1 = nullptr;
+    QTimer *drainRest = nullptr; // the rest of a tick's drain, after the event loop
+    std::chrono::nanoseconds drainLeft{};
 
     qint16 ReceivedCode = 0; // the latest READBYTE result
 

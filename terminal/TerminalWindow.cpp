@@ -267,6 +267,11 @@ void Terminal::buildControls()
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(100);
     connect(Timer1, &QTimer::timeout, this, &Terminal::Timer1_Timer);
+    drainRest = new QTimer(this);
+    drainRest->setObjectName(QStringLiteral("drainRest"));
+    drainRest->setSingleShot(true);
+    drainRest->setInterval(0);
+    connect(drainRest, &QTimer::timeout, this, &Terminal::drainSliceOfTick);
     line.portLost = [this](qint64 unsent) { showPortLost(unsent); };
     line.openSettled = [this](const OpenOutcome &outcome) { settleOpen(outcome); };
     line.remarked = [this](const QString &remark) { showRemark(remark); };

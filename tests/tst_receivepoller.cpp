@@ -54,6 +54,7 @@ private slots:
     void shouldMarkALampOnlyForOne_data();
     void shouldMarkALampOnlyForOne();
     void shouldEndATickUnderAnEndlessFloodAndLoseNothing();
+    void shouldDrainAFloodInSlicesBetweenEvents();
     void shouldFollowTheEndUnlessScrolledAway();
     void shouldBreakLinesAtLineFeedsWhenChosen_data();
     void shouldBreakLinesAtLineFeedsWhenChosen();
@@ -168,6 +169,27 @@ void ReceivePollerTest::shouldEndATickUnderAnEndlessFloodAndLoseNothing()
     QVERIFY(line.served > firstTick);
     QCOMPARE(receiveBox(window), letters(0, line.served));
     QCOMPARE(line.calls.count("CTS"), 2); // the lamps are still read every tick
+}
+
+// A tick hands the event loop back during a flood and drains on afterwards,
+// within its own time, without reading the lamps again.
+void ReceivePollerTest::shouldDrainAFloodInSlicesBetweenEvents()
+{
+    EndlessLine line;
+    Terminal window(line);
+    control<QTimer>(window, "Timer1")->stop();
+    tick(window);
+    const qint64 firstSlice = line.served;
+    QVERIFY(firstSlice > 0);
+
+    qint64 lastServed = -1;
+    while (lastServed != line.served) {
+        lastServed = line.served;
+        QCoreApplication::processEvents();
+    }
+    QVERIFY2(line.served > firstSlice, qPrintable(QString::number(line.served)));
+    QCOMPARE(receiveBox(window), letters(0, line.served));
+    QCOMPARE(line.calls.count("CTS"), 1);
 }
 
 void ReceivePollerTest::shouldFollowTheEndUnlessScrolledAway()
