@@ -41,11 +41,17 @@ QStringList legendOf(const PlotWindow &window)
     return entries;
 }
 
-// Waits for the next frame of the plot (at most 30 a second).
+// Waits for a frame of the plot (at most 30 a second) that shows all that
+// arrived: the plot reads it a while after it arrived.
 void waitForFrame(PlotWindow &window)
 {
-    QSignalSpy frame(window.view(), &PlotView::frame);
-    QVERIFY(frame.wait(2000));
+    const auto *readings = window.findChild<PlotReadings *>();
+    QVERIFY(readings);
+    bool shown = false;
+    const QMetaObject::Connection frames = QObject::connect(window.view(), &PlotView::frame,
+        &window, [&shown, readings] { shown = readings->caughtUp(); });
+    QTRY_VERIFY_WITH_TIMEOUT(shown, 2000);
+    QObject::disconnect(frames);
 }
 
 QAction *actionNamed(const QWidget &widget, const QString &text)
