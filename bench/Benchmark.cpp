@@ -1011,6 +1011,10 @@ void plotRate(int seconds)
         probe.settle();
         std::printf(" plot %s: longest stall %.0f ms, longest tick %.0f ms |",
             plotted ? "open" : "closed", probe.longestGapMs, application->longestTickMs);
+        // The plot reads what arrived a while after it arrived.
+        if (const auto *readings = terminal.window.findChild<PlotReadings *>())
+            while (!readings->caughtUp())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (const ReadingSummary *summary = plotSummary(terminal.window))
             std::printf(" rows %lld of %lld, sequence last %.0f, count %lld |",
                 qlonglong(summary->rows()), qlonglong(total), summary->channel(0).last,
