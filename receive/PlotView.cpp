@@ -75,6 +75,7 @@ void PlotView::showFrame()
 
 void PlotView::clear()
 {
+    sharedBlocks.clear();
     hidden.clear();
     cursor = -1;
     cursorReading.clear();
@@ -189,10 +190,18 @@ std::vector<qsizetype> PlotView::columnBounds(const Window &shown, int columns) 
     return bounds;
 }
 
+// Exactly the rows of the span, not the columns' bounds, which start at
+// blocks over long spans.
 std::pair<qsizetype, qsizetype> PlotView::rowsShown() const
 {
-    const std::vector<qsizetype> bounds = columnBounds(window(), 1);
-    return {bounds.front(), bounds.back()};
+    const ReadingSummary &summary = readings.summary();
+    const Window shown = window();
+    if (horizontal == Axis::Time)
+        return {summary.rowAtTime(qint64(std::floor(shown.start))),
+            summary.rowAtTime(qint64(std::ceil(shown.end)))};
+    const auto row
+        = [&](double at) { return std::clamp<qsizetype>(qsizetype(at), 0, summary.rows()); };
+    return {row(std::floor(shown.start)), row(std::ceil(shown.end))};
 }
 
 void PlotView::holdAt(const Window &shown)
@@ -245,7 +254,8 @@ void PlotView::paintEvent(QPaintEvent *)
     const ReadingSummary &summary = readings.summary();
     const Window shown = window();
     const std::vector<qsizetype> bounds = columnBounds(shown, area.width());
-    const auto columns = PlotColumns::extremes(summary, readings.document().text(), bounds);
+    const auto columns
+        = PlotColumns::extremes(summary, readings.document().text(), bounds, sharedBlocks);
     const auto [low, high] = verticalRange(columns);
     drawAxes(painter, area, shown, low, high);
     painter.setClipRect(area);

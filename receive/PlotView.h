@@ -99,4 +99,5 @@ private:
     QPoint dragFrom;
     Window dragWindow{0, 0};
     QTimer frameTimer;
+    PlotColumns::SharedBlocks sharedBlocks;
 };

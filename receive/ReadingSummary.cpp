@@ -151,7 +151,9 @@ qsizetype ReadingSummary::blockRowAtTime(qint64 time) const
 
 qsizetype ReadingSummary::rowAtTime(qint64 time) const
 {
-    const auto after = std::upper_bound(blockTimes.begin(), blockTimes.end(), time);
+    // Rows that arrived together may straddle two blocks: the first one at
+    // that time is in the block before the first that starts at it or later.
+    const auto after = std::lower_bound(blockTimes.begin(), blockTimes.end(), time);
     if (after == blockTimes.begin())
         return 0;
     qsizetype low = (after - blockTimes.begin() - 1) * rowsPerBlock;
@@ -212,10 +214,13 @@ void ReadingSummary::readRows(
     reader.setNamesByPosition(std::prev(naming)->second);
     LineSplitter rowSplitter;
     std::vector<ChannelValue> rowValues;
+    // Row to - 1 ends before the next block's first line starts.
+    const qsizetype nextBlock = (to - 1) / rowsPerBlock + 1;
+    const qint64 end = nextBlock < blocks() ? blockStarts[size_t(nextBlock)] : text.size();
     constexpr qsizetype pieceSize = 16 * 1024;
-    for (qint64 offset = blockStarts[size_t(block)]; row < to && offset < text.size();) {
+    for (qint64 offset = blockStarts[size_t(block)]; row < to && offset < end;) {
         const auto [data, inBlock] = text.pieceAt(offset);
-        const qsizetype size = std::min(inBlock, pieceSize);
+        const qsizetype size = std::min({inBlock, pieceSize, qsizetype(end - offset)});
         rowSplitter.split(
             data, size, offset, 0, [&](QByteArrayView line, bool whole, qint64, qint64) {
                 if (row >= to || !whole

@@ -10,7 +10,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
+
+namespace PlotColumns {
+bool operator==(const Extremes &one, const Extremes &other)
+{
+    const auto same = [](float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    return same(one.low, other.low) && same(one.high, other.high);
+}
+} // namespace PlotColumns
 
 namespace {
 
@@ -51,6 +60,19 @@ void appendInPieces(ReceivedDocument &document, const QByteArray &bytes, qsizety
         document.append(bytes.mid(from, piece), 1000 + from);
 }
 
+// Whether a column shows the least and greatest of these values, or
+// nothing when there are none.
+bool sameExtremes(const PlotColumns::Extremes &shown, const std::vector<double> &covered)
+{
+    if (covered.empty())
+        return std::isnan(shown.low) && std::isnan(shown.high);
+    const auto [low, high] = std::minmax_element(covered.begin(), covered.end());
+    if (shown.low == float(*low) && shown.high == float(*high))
+        return true;
+    qWarning("%g..%g drawn as %g..%g", *low, *high, double(shown.low), double(shown.high));
+    return false;
+}
+
 QByteArray sequenceLines(qsizetype from, qsizetype to)
 {
     QByteArray lines;
@@ -69,6 +91,8 @@ private slots:
     void initTestCase();
     void shouldDrawEachColumnsExtremesOfSpeech_data();
     void shouldDrawEachColumnsExtremesOfSpeech();
+    void shouldDrawEveryColumnOfAContinuousSignal_data();
+    void shouldDrawEveryColumnOfAContinuousSignal();
     void shouldCountEveryReadingOfAFlood();
     void shouldFindRowsByTime();
     void shouldBuildWhatWasThereApart();
@@ -90,23 +114,26 @@ void tst_PlotSummary::shouldDrawEachColumnsExtremesOfSpeech_data()
     QTest::addColumn<qsizetype>("from");
     QTest::addColumn<qsizetype>("to"); // -1: all
     QTest::addColumn<int>("columns");
-    QTest::addColumn<bool>("fromRows");
+    QTest::addColumn<bool>("byBlocks");
 
     QTest::newRow("all of it") << qsizetype(0) << qsizetype(-1) << 500 << false;
-    QTest::newRow("all of it, narrow") << qsizetype(0) << qsizetype(-1) << 37 << false;
+    QTest::newRow("all of it, narrow") << qsizetype(0) << qsizetype(-1) << 70 << false;
+    QTest::newRow("all of it, narrower") << qsizetype(0) << qsizetype(-1) << 20 << true;
     QTest::newRow("a part over blocks") << qsizetype(10001) << qsizetype(30017) << 300 << false;
-    QTest::newRow("a short part from rows") << qsizetype(12345) << qsizetype(16000) << 400 << true;
-    QTest::newRow("fewer rows than columns") << qsizetype(20000) << qsizetype(20100) << 400 << true;
+    QTest::newRow("a short part") << qsizetype(12345) << qsizetype(16000) << 400 << false;
+    QTest::newRow("fewer rows than columns")
+        << qsizetype(20000) << qsizetype(20100) << 400 << false;
 }
 
 // The least and greatest sample of each column against the samples as sox
-// wrote them, over the rows the column covers.
+// wrote them, over the rows the column covers; over many rows a column,
+// the columns start at blocks.
 void tst_PlotSummary::shouldDrawEachColumnsExtremesOfSpeech()
 {
     QFETCH(qsizetype, from);
     QFETCH(qsizetype, to);
     QFETCH(int, columns);
-    QFETCH(bool, fromRows);
+    QFETCH(bool, byBlocks);
 
     const std::vector<double> values = valuesOf(samples);
     QVERIFY(values.size() > 30000);
@@ -121,34 +148,92 @@ void tst_PlotSummary::shouldDrawEachColumnsExtremesOfSpeech()
         to = summary.rows();
 
     const std::vector<qsizetype> bounds = PlotColumns::boundsByNumber(from, to, columns);
-    QCOMPARE(PlotColumns::fromRows(bounds), fromRows);
-    const auto drawn = PlotColumns::extremes(summary, document.text(), bounds);
+    const bool startAtBlocks = std::all_of(bounds.begin(), bounds.end() - 1,
+        [](qsizetype bound) { return bound % ReadingSummary::rowsPerBlock == 0; });
+    QCOMPARE(startAtBlocks, byBlocks);
+    PlotColumns::SharedBlocks shared;
+    const auto drawn = PlotColumns::extremes(summary, document.text(), bounds, shared);
     const int sample = int(summary.names().indexOf(QStringLiteral("2")));
     for (int column = 0; column < columns; ++column) {
-        auto [first, past] = std::pair{bounds[size_t(column)], bounds[size_t(column) + 1]};
-        if (!fromRows) {
-            const auto [firstBlock, pastBlock] = PlotColumns::blocksOf(first, past);
-            first = firstBlock * ReadingSummary::rowsPerBlock;
-            past = std::min(summary.rows(), pastBlock * ReadingSummary::rowsPerBlock);
+        const auto [first, past] = std::pair{bounds[size_t(column)], bounds[size_t(column) + 1]};
+        const std::vector<double> covered(values.begin() + first, values.begin() + past);
+        QVERIFY2(sameExtremes(drawn[size_t(sample)][size_t(column)], covered),
+            qPrintable(QStringLiteral("column %1").arg(column)));
+    }
+}
+
+void tst_PlotSummary::shouldDrawEveryColumnOfAContinuousSignal_data()
+{
+    QTest::addColumn<qsizetype>("rowsPerColumn");
+    QTest::addColumn<qsizetype>("rowsPerMillisecond");
+
+    QTest::newRow("1") << qsizetype(1) << qsizetype(1);
+    QTest::newRow("5") << qsizetype(5) << qsizetype(1);
+    QTest::newRow("16") << qsizetype(16) << qsizetype(1);
+    QTest::newRow("17") << qsizetype(17) << qsizetype(1);
+    QTest::newRow("24") << qsizetype(24) << qsizetype(1);
+    QTest::newRow("40") << qsizetype(40) << qsizetype(2);
+    QTest::newRow("63") << qsizetype(63) << qsizetype(3);
+    QTest::newRow("64") << qsizetype(64) << qsizetype(4);
+    QTest::newRow("100") << qsizetype(100) << qsizetype(5);
+    QTest::newRow("500") << qsizetype(500) << qsizetype(25);
+    QTest::newRow("1024") << qsizetype(1024) << qsizetype(64);
+    QTest::newRow("1040, over blocks") << qsizetype(1040) << qsizetype(65);
+    QTest::newRow("4096, over blocks") << qsizetype(4096) << qsizetype(256);
+}
+
+// A sine at a steady rate on the time axis: every column between the first
+// and the last reading shows the readings that arrived in its time (over
+// many rows a column, those of the blocks that start in it), however many
+// rows a column covers.
+void tst_PlotSummary::shouldDrawEveryColumnOfAContinuousSignal()
+{
+    QFETCH(qsizetype, rowsPerColumn);
+    QFETCH(qsizetype, rowsPerMillisecond);
+
+    constexpr int columns = 100;
+    constexpr qint64 start = 50000;
+    const qsizetype rows = rowsPerColumn * columns;
+    std::vector<double> values;
+    ReceivedDocument document;
+    PlotReadings readings(document);
+    for (qsizetype row = 0; row < rows; row += rowsPerMillisecond) {
+        QByteArray piece;
+        for (qsizetype i = row; i < row + rowsPerMillisecond; ++i) {
+            const QByteArray line = QByteArray::number(std::sin(M_PI * double(i) / 1000), 'f', 4);
+            values.push_back(line.toDouble());
+            piece += line + "\r\n";
         }
-        float low = NAN, high = NAN;
-        for (qsizetype row = first; row < past; ++row) {
-            const float value = float(values[size_t(row)]);
-            low = row == first ? value : std::min(low, value);
-            high = row == first ? value : std::max(high, value);
-        }
-        const PlotColumns::Extremes shown = drawn[size_t(sample)][size_t(column)];
-        if (std::isnan(low)) {
-            QVERIFY2(std::isnan(shown.low), qPrintable(QString::number(column)));
-            continue;
-        }
-        QVERIFY2(shown.low == low && shown.high == high,
-            qPrintable(QStringLiteral("column %1: %2..%3 drawn as %4..%5")
-                           .arg(column)
-                           .arg(low)
-                           .arg(high)
-                           .arg(shown.low)
-                           .arg(shown.high)));
+        document.append(piece, start + row / rowsPerMillisecond);
+    }
+    readings.readArrived();
+    const ReadingSummary &summary = readings.summary();
+    QCOMPARE(summary.rows(), rows);
+
+    const qint64 span = rows / rowsPerMillisecond;
+    const std::vector<qsizetype> bounds
+        = PlotColumns::boundsByTime(summary, start, start + span, columns);
+    PlotColumns::SharedBlocks shared;
+    const auto drawn = PlotColumns::extremes(summary, document.text(), bounds, shared);
+    // drawn again from the blocks kept the first time
+    QVERIFY(PlotColumns::extremes(summary, document.text(), bounds, shared) == drawn);
+    const bool byBlocks = rowsPerColumn > PlotColumns::exactRowsPerColumn;
+    const auto firstRowAt = [&](qint64 time) {
+        const qsizetype row = qsizetype(time - start) * rowsPerMillisecond;
+        if (!byBlocks)
+            return row;
+        return std::min(rows,
+            (row + ReadingSummary::rowsPerBlock - 1) / ReadingSummary::rowsPerBlock
+                * ReadingSummary::rowsPerBlock);
+    };
+    for (int column = 0; column < columns; ++column) {
+        const qint64 from = start + span * column / columns;
+        const qint64 to = start + span * (column + 1) / columns;
+        const std::vector<double> covered(
+            values.begin() + firstRowAt(from), values.begin() + firstRowAt(to));
+        const PlotColumns::Extremes shown = drawn[0][size_t(column)];
+        QVERIFY2(!std::isnan(shown.low), qPrintable(QStringLiteral("column %1 empty").arg(column)));
+        QVERIFY2(sameExtremes(shown, covered), qPrintable(QStringLiteral("column %1").arg(column)));
     }
 }
 
