@@ -27,14 +27,17 @@ int runScript(int argc, char *argv[], const CommandLine &command)
 
 int main(int argc, char *argv[])
 {
-    const CommandLine early = readCommandLine(argumentsOf(argc, argv));
+    const QStringList arguments = argumentsOf(argc, argv);
+    const CommandLine early = readCommandLine(arguments);
     // --help, --version and a run without a window, mistakes in it too,
-    // need no display.
-    if (!early.answer.isEmpty() && (early.exitCode == 0 || !early.scriptFile.isEmpty()))
+    // need no display. Other mistakes wait for Qt to take its own options
+    // out, unless there is no display, where no window could start anyway.
+    if (!early.answer.isEmpty()
+        && (early.exitCode == 0 || !early.scriptFile.isEmpty() || displayMissing(arguments)))
         return answer(early);
     if (early.answer.isEmpty() && !early.scriptFile.isEmpty())
         return runScript(argc, argv, early);
-    exitBrieflyWithoutDisplay();
+    exitBrieflyWithoutDisplay(arguments);
     Application application(argc, argv); // takes Qt's own options out
     const CommandLine command = readCommandLine(QCoreApplication::arguments().mid(1));
     if (!command.answer.isEmpty())

@@ -24,9 +24,9 @@ constexpr std::chrono::seconds syncInterval{1};
 struct FileWriter::Lane {
     // The name as it leads to the file now: a later change of the working
     // folder is no removal.
-    explicit Lane(const QString &path)
+    Lane(const QString &path, LogFile::Readers readers)
         : path(QFileInfo(path).absoluteFilePath())
-        , file(path)
+        , file(path, readers)
     {
     }
 
@@ -42,6 +42,7 @@ struct FileWriter::Lane {
     bool busy = false; // the writer is at the file
     bool ending = false;
     bool over = false;
+    int error = 0; // what ended it
     bool userGone = false;
 
     // The writer's own.
@@ -204,6 +205,7 @@ int FileWriter::sync(Lane &lane)
 void FileWriter::end(const std::shared_ptr<Lane> &lane, int error)
 {
     lane->over = true;
+    lane->error = error;
     lane->work.clear();
     lane->later.clear();
     if (lane->ended)
@@ -213,9 +215,10 @@ void FileWriter::end(const std::shared_ptr<Lane> &lane, int error)
         std::erase(lanes, lane);
 }
 
-FileWriter::Channel::Channel(FileWriter &writer, const QString &path, QObject *context, Ended ended)
+FileWriter::Channel::Channel(FileWriter &writer, const QString &path, LogFile::Readers readers,
+    QObject *context, Ended ended)
     : writer(writer)
-    , lane(std::make_shared<Lane>(path))
+    , lane(std::make_shared<Lane>(path, readers))
 {
     lane->context = context;
     lane->ended = std::move(ended);
@@ -278,6 +281,12 @@ bool FileWriter::Channel::isOver() const
 {
     const std::lock_guard lock(writer.mutex);
     return lane->over;
+}
+
+int FileWriter::Channel::error() const
+{
+    const std::lock_guard lock(writer.mutex);
+    return lane->error;
 }
 
 void FileWriter::Channel::end()

@@ -98,7 +98,8 @@ public:
 
     // Opens the file for appending (LogFile); one that did not open takes no
     // work.
-    Channel(FileWriter &writer, const QString &path, QObject *context, Ended ended);
+    Channel(FileWriter &writer, const QString &path, LogFile::Readers readers, QObject *context,
+        Ended ended);
     // Abandons the work unless end() came first.
     ~Channel();
     Channel(const Channel &) = delete;
@@ -114,6 +115,9 @@ public:
     std::size_t waiting() const;
     // Ended, failed or abandoned: it takes no more work.
     bool isOver() const;
+    // The C library's error that ended it, 0 while it goes on or when it
+    // ended well.
+    int error() const;
 
     // No more work comes: once what was handed over is written, the file is
     // synced and the channel ends.

@@ -11,18 +11,19 @@
 #include <algorithm>
 #include <cerrno>
 
-LogFile::LogFile(const QString &name)
+LogFile::LogFile(const QString &name, Readers readers)
 {
     const QByteArray path = QFile::encodeName(name);
-    descriptor = LogFileSystem::openForAppending(path.constData(), false);
+    const bool ownerOnly = readers == Readers::Owner;
+    descriptor = LogFileSystem::openForAppending(path.constData(), false, false);
     error = errno;
     if (descriptor >= 0 || error != ENOENT)
         return;
-    descriptor = LogFileSystem::openForAppending(path.constData(), true);
+    descriptor = LogFileSystem::openForAppending(path.constData(), true, ownerOnly);
     error = errno;
     if (descriptor < 0 && error == EEXIST) { // a link to nothing yet
         createdPath = QFile::encodeName(QFileInfo(name).symLinkTarget());
-        descriptor = LogFileSystem::openForAppending(createdPath.constData(), true);
+        descriptor = LogFileSystem::openForAppending(createdPath.constData(), true, ownerOnly);
         error = errno;
     } else {
         createdPath = path;

@@ -8,7 +8,8 @@
 // bytes this opening wrote are cut off again, so what another program
 // appended meanwhile stays, and a file is removed only if this opening
 // created it and it is still empty. A link to a file that does not exist
-// yet creates its target, as appending always did. The C library is called
+// yet creates its target, as appending always did. A file it creates may be
+// its owner's alone; one that exists keeps its mode. The C library is called
 // directly (LogFileSystem, one file per platform) so that each error number
 // is read right after the call that set it.
 #pragma once
@@ -18,7 +19,10 @@
 
 class LogFile {
 public:
-    explicit LogFile(const QString &name);
+    // Who may read a file this opening creates.
+    enum class Readers { Anyone, Owner };
+
+    LogFile(const QString &name, Readers readers);
     ~LogFile();
     LogFile(const LogFile &) = delete;
     LogFile &operator=(const LogFile &) = delete;

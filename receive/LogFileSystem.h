@@ -10,8 +10,9 @@
 
 namespace LogFileSystem {
 
-// Opens for appending; with create, only a file that does not exist yet.
-int openForAppending(const char *path, bool create);
+// Opens for appending; with create, only a file that does not exist yet,
+// which with ownerOnly only its owner may read or write.
+int openForAppending(const char *path, bool create, bool ownerOnly);
 qint64 write(int file, const char *data, qint64 size);
 qint64 position(int file);
 qint64 size(int file);

@@ -12,10 +12,11 @@
 
 namespace LogFileSystem {
 
-int openForAppending(const char *path, bool create)
+int openForAppending(const char *path, bool create, bool ownerOnly)
 {
     const int flags = O_WRONLY | O_APPEND | O_CLOEXEC;
-    return create ? ::open(path, flags | O_CREAT | O_EXCL, 0666) : ::open(path, flags);
+    return create ? ::open(path, flags | O_CREAT | O_EXCL, ownerOnly ? 0600 : 0666)
+                  : ::open(path, flags);
 }
 
 qint64 write(int file, const char *data, qint64 size)

@@ -13,7 +13,8 @@
 
 namespace LogFileSystem {
 
-int openForAppending(const char *path, bool create)
+// A file's readers are those of its folder here.
+int openForAppending(const char *path, bool create, bool)
 {
     const int flags = _O_WRONLY | _O_APPEND | _O_BINARY | _O_NOINHERIT;
     return create ? ::_open(path, flags | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE)

@@ -36,7 +36,8 @@ RecordWriter::RecordWriter(const QString &fileName, const QByteArray &head,
     , received(received)
     , end(std::min(receivedEnd, received.size()))
     , finished(std::move(finished))
-    , channel(FileWriter::shared(), fileName, this, [this](int error) { written(error); })
+    , channel(FileWriter::shared(), fileName, LogFile::Readers::Anyone, this,
+          [this](int error) { written(error); })
 {
     if (!channel.file().isOpen()) {
         const Failure failure{fileFailureReason(channel.file().openError())};

@@ -52,7 +52,8 @@ private:
 Recorder::Recorder(const QString &path, QObject *parent)
     : QObject(parent)
     , filePath(path)
-    , channel(FileWriter::shared(), path, this, [this](int error) { stopped(error); })
+    , channel(FileWriter::shared(), path, LogFile::Readers::Owner, this,
+          [this](int error) { stopped(error); })
     , entries(std::make_shared<Entries>())
 {
     if (!channel.file().isOpen()) {
@@ -66,10 +67,17 @@ Recorder::Recorder(const QString &path, QObject *parent)
 // recording ends.
 Recorder::~Recorder()
 {
+    finish();
+}
+
+QString Recorder::finish()
+{
     channel.hand([entries = entries](LogFile &file) {
         return entries->writeWaitingLine(file, std::numeric_limits<qint64>::max());
     });
     channel.finish();
+    const int error = channel.error();
+    return error != 0 ? fileFailureReason(error) : QString();
 }
 
 bool Recorder::isBehind() const
@@ -126,9 +134,12 @@ void Recorder::handOver(Event event)
                      LogFile &file) { return entries->write(file, event); });
 }
 
-// The writer gave the file up: the recording has stopped.
+// The writer gave the file up: the recording has stopped. A recording
+// finished well has nothing to say.
 void Recorder::stopped(int error)
 {
+    if (error == 0)
+        return;
     const qint64 inFile = channel.file().size();
     emit failed(fileFailureReason(error), inFile >= 0 ? inFile : bytesInFile());
 }
@@ -186,13 +197,14 @@ void Recorder::Entries::make(const Event &event)
     }
 }
 
+// A write cut short still counts what reached the file.
 int Recorder::Entries::writeMade(LogFile &file)
 {
-    if (const int error = file.write(made); error != 0)
-        return error;
-    written += made.size();
-    made.clear();
-    return 0;
+    const int error = file.write(made);
+    written = file.bytesWritten();
+    if (error == 0)
+        made.clear();
+    return error;
 }
 
 void Recorder::Entries::makeWaitingLine()

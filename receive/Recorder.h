@@ -42,8 +42,7 @@ class Recorder : public QObject {
 public:
     // Opens the file for appending, creating it; openFailure() says why not.
     explicit Recorder(const QString &path, QObject *parent = nullptr);
-    // What was handed over is in the file when this returns, unless another
-    // holds the file's lock: then the writer finishes it later.
+    // Ends the recording as finish() does.
     ~Recorder() override;
 
     QString path() const { return filePath; }
@@ -62,6 +61,11 @@ public:
     void statusChanged(const QString &status, qint64 at);
     // A note of the program's own, such as a script's step.
     void note(const QString &text, qint64 at);
+    // Ends the recording: what was handed over is in the file when this
+    // returns, unless another holds the file's lock (then the writer
+    // finishes it later). Gives why the file could not take it all, empty
+    // when it did.
+    QString finish();
 
 signals:
     // The recording stopped: why, and how many bytes the file holds.

@@ -4,6 +4,7 @@
 #include "Headless.h"
 
 #include "Script.h"
+#include "ScriptFile.h"
 #include "ScriptRunner.h"
 #include "receive/Recorder.h"
 #include "serial/Reasons.h"
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -60,14 +60,28 @@ void writeOut(const QByteArray &bytes)
 }
 
 #ifdef Q_OS_UNIX
-int interruptPipe[2] = {-1, -1};
+// A signal handler may only write: the signal's number goes through this
+// pair to the event loop.
+int signalPipe[2] = {-1, -1};
 
-void noteInterrupt(int)
+void noteSignal(int number)
 {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(interruptPipe[1], &byte, 1);
+    const char byte = char(number);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 #endif
+
+QString endedBySignal(int number)
+{
+#ifdef Q_OS_UNIX
+    if (number == SIGTERM)
+        return QStringLiteral("ukončeno signálem SIGTERM na řádku %1");
+    if (number == SIGHUP)
+        return QStringLiteral("ukončeno signálem SIGHUP na řádku %1");
+#endif
+    Q_UNUSED(number);
+    return QStringLiteral("přerušeno na řádku %1");
+}
 
 // The receive box's lines as a recording keeps them: a CR ends a line, and
 // an LF after it, or alone, does the same once.
@@ -114,6 +128,8 @@ public:
                 this->recorder->sent(bytes, QDateTime::currentMSecsSinceEpoch());
         });
         connect(&runner, &ScriptRunner::finished, this, &Run::scriptEnded);
+        if (recorder)
+            connect(recorder, &Recorder::failed, this, &Run::recordingFailed);
     }
 
     ~Run() override
@@ -141,13 +157,27 @@ public:
         return std::nullopt;
     }
 
-    void interrupt()
+    // Ctrl+C, or the program told to end: the run ends as at any end.
+    void interrupt(int signalNumber)
     {
         if (!ending) {
-            sayError(QStringLiteral("přerušeno na řádku %1").arg(runner.line()));
-            end(ScriptExit::interrupted);
+            sayError(endedBySignal(signalNumber).arg(runner.line()));
+            end(ScriptExit::bySignal + signalNumber);
         }
         runner.stop();
+    }
+
+    // What was handed to the recording is in its file before the program
+    // ends; a recording that fails even then gives the run its code.
+    int finishRecording(int code)
+    {
+        if (!recorder || recordingLost)
+            return code;
+        const QString failure = recorder->finish();
+        if (failure.isEmpty())
+            return code;
+        sayRecordingFailed(failure, recorder->bytesInFile());
+        return ScriptExit::notRecorded;
     }
 
 private:
@@ -208,6 +238,25 @@ private:
         case ScriptRunner::Ending::Stopped:
             return; // whoever stopped it has said why
         }
+    }
+
+    // Without a record the run is worth no more: it stops, as when the
+    // port is lost.
+    void recordingFailed(const QString &reason, qint64 bytesInFile)
+    {
+        sayRecordingFailed(reason, bytesInFile);
+        recordingLost = true;
+        if (!ending)
+            end(ScriptExit::notRecorded);
+        exitCode = ScriptExit::notRecorded;
+        runner.stop();
+    }
+
+    void sayRecordingFailed(const QString &reason, qint64 bytesInFile)
+    {
+        sayError(QStringLiteral("průběžný záznam zastaven, do souboru %1 už nelze zapisovat: %2; "
+                                "v souboru je %3 B")
+                     .arg(recorder->path(), reason, czechByteCount(bytesInFile)));
     }
 
     void lost(qint64 unsent)
@@ -286,56 +335,75 @@ private:
     QTimer followTimer;
     bool ending = false;
     bool portGone = false;
+    bool recordingLost = false;
     int exitCode = 0;
     qint64 unsentAtLastProgress = 0;
     QElapsedTimer sinceProgress;
 };
+
+// The script whole, or nothing with the reason said.
+std::optional<Script> readScript(const QString &path)
+{
+    const ScriptFile file = ScriptFile::read(path);
+    if (!file.refusal.isEmpty()) {
+        sayError(QStringLiteral("skript %1 nelze číst: %2").arg(path, file.refusal));
+        return std::nullopt;
+    }
+    Script script = Scripts::parse(file.text);
+    if (!script.refusal.isEmpty()) {
+        sayError(QStringLiteral("skript %1 odmítnut, řádek %2: %3")
+                     .arg(path)
+                     .arg(script.refusedLine)
+                     .arg(script.refusal));
+        return std::nullopt;
+    }
+    return script;
+}
+
+// Ctrl+C, SIGTERM and SIGHUP reach the run on its event loop.
+std::unique_ptr<QSocketNotifier> watchSignals(Run &run)
+{
+#ifdef Q_OS_UNIX
+    std::signal(SIGPIPE, SIG_IGN);
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return nullptr;
+    auto notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, &run, [&run] {
+        char number = 0;
+        [[maybe_unused]] const ssize_t read = ::read(signalPipe[0], &number, 1);
+        run.interrupt(number);
+    });
+    struct sigaction action = {};
+    action.sa_handler = noteSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(number, &action, nullptr);
+    return notifier;
+#else
+    Q_UNUSED(run);
+    return nullptr;
+#endif
+}
 
 } // namespace
 
 int runScriptWithoutWindow(
     SerialLine &line, const QString &scriptPath, const QString &mode, const QString &recordPath)
 {
-    QFile file(scriptPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        sayError(QStringLiteral("skript %1 nelze číst: %2").arg(scriptPath, file.errorString()));
+    const std::optional<Script> script = readScript(scriptPath);
+    if (!script)
         return ScriptExit::refused;
-    }
-    const Script script = Scripts::parse(file.readAll());
-    if (!script.refusal.isEmpty()) {
-        sayError(QStringLiteral("skript %1 odmítnut, řádek %2: %3")
-                     .arg(scriptPath)
-                     .arg(script.refusedLine)
-                     .arg(script.refusal));
-        return ScriptExit::refused;
-    }
     std::unique_ptr<Recorder> recorder;
     if (!recordPath.isEmpty()) {
         recorder = std::make_unique<Recorder>(QFileInfo(recordPath).absoluteFilePath());
         if (!recorder->openFailure().isEmpty()) {
             sayError(QStringLiteral("do souboru %1 nelze zapisovat: %2")
                          .arg(recordPath, recorder->openFailure()));
-            return ScriptExit::commandLine;
+            return ScriptExit::notRecorded;
         }
     }
-    Run run(line, script, mode, recorder.get());
-#ifdef Q_OS_UNIX
-    std::signal(SIGPIPE, SIG_IGN);
-    std::unique_ptr<QSocketNotifier> interrupts;
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, interruptPipe) == 0) {
-        interrupts = std::make_unique<QSocketNotifier>(interruptPipe[0], QSocketNotifier::Read);
-        QObject::connect(interrupts.get(), &QSocketNotifier::activated, &run, [&run] {
-            char byte;
-            [[maybe_unused]] const ssize_t read = ::read(interruptPipe[0], &byte, 1);
-            run.interrupt();
-        });
-        struct sigaction action = {};
-        action.sa_handler = noteInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, nullptr);
-    }
-#endif
-    if (const std::optional<int> failed = run.start())
-        return *failed;
-    return QCoreApplication::exec();
+    Run run(line, *script, mode, recorder.get());
+    const std::unique_ptr<QSocketNotifier> signalNotifier = watchSignals(run);
+    const std::optional<int> failed = run.start();
+    return run.finishRecording(failed ? *failed : QCoreApplication::exec());
 }

@@ -12,8 +12,15 @@
 // says it:
 //
 //   0 the script ended         1 an expect ran out of time (no else)
+//   2 a mistake on the command line (said before this runs)
 //   3 the port did not open    4 the script was refused
-//   6 the port was lost        130 Ctrl+C      or the script's exit CODE
+//   5 the recording failed     6 the port was lost
+//   129 SIGHUP   130 Ctrl+C (SIGINT)   143 SIGTERM   or the script's exit CODE
+//
+// A recording that cannot be written stops the run, and its code goes
+// before any other: the record of the run is incomplete, whatever else
+// happened. SIGHUP and SIGTERM end the run as Ctrl+C does, the port
+// closed and its lock let go, with 128 and the signal's number.
 #pragma once
 
 #include <QString>
@@ -23,11 +30,11 @@ class SerialLine;
 namespace ScriptExit {
 constexpr int done = 0;
 constexpr int timedOut = 1;
-constexpr int commandLine = 2;
 constexpr int notOpened = 3;
 constexpr int refused = 4;
+constexpr int notRecorded = 5;
 constexpr int portLost = 6;
-constexpr int interrupted = 130;
+constexpr int bySignal = 128; // and the signal's number
 } // namespace ScriptExit
 
 // Runs the script on the line, which it opens with the mode string; a

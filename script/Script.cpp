@@ -356,6 +356,13 @@ private:
             step.kind = Kind::Send;
             step.bytes = onlyQuoted(arguments, command);
             step.pace = pace;
+        } else if (command == u"sendsecret") {
+            step.kind = Kind::Send;
+            step.bytes = onlyQuoted(arguments, command);
+            step.pace = pace;
+            step.secret = true;
+            step.source = QStringLiteral("%1 \"%2\"")
+                              .arg(command, QLatin1StringView(Scripts::hiddenSecret));
         } else if (command == u"sendhex") {
             step.kind = Kind::Send;
             step.bytes = hexBytes(arguments);

@@ -5,6 +5,7 @@
 // place, read from plain text (UTF-8, a step a line, "#" starts a comment).
 //
 //   send "TEXT"          the text, escapes \r \n \t \\ \" \xHH, nothing added
+//   sendsecret "TEXT"    the same, kept out of recordings (a password)
 //   sendhex 1B 5B 32 4A  bytes written as hex
 //   expect "TEXT" [timeout DURATION] [else LABEL]
 //   expect /REGEX/flags [timeout DURATION] [else LABEL]   flags i, s, m, x
@@ -45,6 +46,8 @@ struct ScriptStep {
     int gotoStep = -1; // Goto's and a timed-out Expect's step
     bool on = false; // Dtr, Rts
     int exitCode = 0;
+    // Send's text is a secret: its source and a recording show it hidden.
+    bool secret = false;
     // Send's pace when a pace line came before it; none: the host's own.
     std::optional<std::pair<int, int>> pace;
 };
@@ -60,6 +63,8 @@ namespace Scripts {
 
 constexpr int defaultExpectMs = 10'000;
 constexpr int defaultBreakMs = 250;
+// What a recording shows of a secret's text.
+constexpr char hiddenSecret[] = "******";
 // How far back an expect looks into what arrived.
 constexpr qsizetype matchWindow = 64 << 10;
 

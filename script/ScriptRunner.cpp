@@ -131,7 +131,7 @@ bool ScriptRunner::carryOut(const ScriptStep &step)
         const std::pair<int, int> pace = step.pace.value_or(hostPace);
         if (step.bytes.isEmpty())
             return true;
-        emit sent(step.bytes);
+        emit sent(step.secret ? QByteArray(Scripts::hiddenSecret) : step.bytes);
         if (pace.first > 0 || pace.second > 0) {
             sendPaced(step.bytes, pace);
             return false;

@@ -66,6 +66,7 @@ signals:
     void stepStarted(int line, const QString &source);
     void outputLineSet(bool isDtr, bool on);
     void marked(const QString &text);
+    // What a send step sends, as a recording keeps it: a secret hidden.
     void sent(const QByteArray &bytes);
     void finished(ScriptRunner::Ending ending);
 

@@ -98,12 +98,23 @@ void briefMessageHandler(QtMsgType type, const QMessageLogContext &context, cons
 
 } // namespace
 
-void exitBrieflyWithoutDisplay()
+// Qt takes its options with one dash or two.
+bool displayMissing(const QStringList &arguments)
 {
 #ifdef Q_OS_LINUX
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        exitForMissingDisplay();
+    return qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+        && !arguments.contains(QStringLiteral("-platform"))
+        && !arguments.contains(QStringLiteral("--platform"));
+#else
+    Q_UNUSED(arguments);
+    return false;
 #endif
+}
+
+void exitBrieflyWithoutDisplay(const QStringList &arguments)
+{
+    if (displayMissing(arguments))
+        exitForMissingDisplay();
     qtMessageHandler = qInstallMessageHandler(briefMessageHandler);
 }

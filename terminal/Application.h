@@ -36,7 +36,12 @@ void endProgramAfterMessage(int number, const QString &text);
 // when they are not installed.
 bool installCzechQtTexts(QCoreApplication &application);
 
+// Whether the window has nowhere to show: no display named, and no other
+// platform asked of Qt, in the environment or in the arguments (without
+// the program's name).
+bool displayMissing(const QStringList &arguments);
+
 // Makes a missing display end the program with one line that says so,
 // instead of Qt's page of platform-plugin help. Call before the application
 // object is created.
-void exitBrieflyWithoutDisplay();
+void exitBrieflyWithoutDisplay(const QStringList &arguments);

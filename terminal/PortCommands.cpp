@@ -62,13 +62,15 @@ void Terminal::Command8_Click()
 }
 
 // A file or paced send under way stops at once; what it did not hand to
-// the line counts as not sent.
+// the line counts as not sent. A script stops at once too, after the port
+// closed if it closes now, so that where it stopped shows over the closed
+// port's state.
 void Terminal::Command9_Click()
 {
     reconnectWatch->stop();
-    scripting->stop();
     notSentByStop += sending->cut();
     whenSent(PortAction::Close);
+    scripting->stop();
 }
 
 void Terminal::openAtStart(const QString &mode)

@@ -7,12 +7,12 @@
 #include "Recording.h"
 #include "Remembered.h"
 #include "StatusLine.h"
+#include "script/ScriptFile.h"
 #include "script/ScriptRunner.h"
 #include "serial/Reasons.h"
 
 #include <QAction>
 #include <QDir>
-#include <QFile>
 #include <QShortcut>
 #include <QWidget>
 
@@ -56,13 +56,13 @@ void Scripting::choose()
 // The script is read whole before anything goes out.
 void Scripting::start(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const ScriptFile file = ScriptFile::read(path);
+    if (!file.refusal.isEmpty()) {
         showMessageBox(window, QStringLiteral("Skript nespuštěn"),
-            QStringLiteral("Skript %1 nelze číst: %2.").arg(path, file.errorString()));
+            QStringLiteral("Skript %1 nelze číst: %2.").arg(path, file.refusal));
         return;
     }
-    const Script script = Scripts::parse(file.readAll());
+    const Script script = Scripts::parse(file.text);
     if (!script.refusal.isEmpty()) {
         showMessageBox(window, QStringLiteral("Skript odmítnut"),
             QStringLiteral("Skript %1 nelze spustit: řádek %2: %3.")

@@ -4,8 +4,9 @@
 // A script run in the window (ScriptRunner), started and stopped from the
 // send box's menu ("Spustit skript…", "Zastavit skript").
 //
-// A script that does not parse is refused whole, in a message box naming
-// the line and the reason, and nothing goes out. While one runs, the status
+// A script that cannot be read (ScriptFile: a device, a pipe, a file over
+// 4 MiB) or does not parse is refused whole, in a message box with the
+// reason (and the line), and nothing goes out. While one runs, the status
 // line shows " : SKRIPT – řádek N" and what that step waits for; Escape,
 // "Zastavit skript" or "ZAVŘÍT COM" stops it (" : SKRIPT ZASTAVEN na
 // řádku N"). The DTR and RTS boxes follow its dtr and rts steps, the

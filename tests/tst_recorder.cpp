@@ -13,6 +13,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace {
 
 // An entry as the file must hold it, at that time of the test's own.
@@ -30,6 +32,28 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
 }
 
+// The file's permission bits; -1 when it is not there.
+int modeOf(const QString &path)
+{
+    struct stat status { };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 0777)
+                                                                     : -1;
+}
+
+// The usual mask, which lets everyone read what a program creates, while
+// it lives.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask)
+        : previous(::umask(mask))
+    {
+    }
+    ~ScopedUmask() { ::umask(previous); }
+
+private:
+    mode_t previous;
+};
+
 } // namespace
 
 class RecorderTest : public QObject {
@@ -41,6 +65,8 @@ private slots:
     void shouldWriteALineWithoutItsBreakWithinASecond();
     void shouldStopAndSayWhyWhenTheFileCannotGrow();
     void shouldStopWhenItsFolderIsRemoved();
+    void shouldCreateAFileOnlyItsOwnerReads_data();
+    void shouldCreateAFileOnlyItsOwnerReads();
 
 private:
     QTemporaryDir folder;
@@ -160,6 +186,44 @@ void RecorderTest::shouldStopWhenItsFolderIsRemoved()
     recorder.received("second\r", 0);
     QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 3000);
     QVERIFY2(failed[0][0].toString().contains("neexistuje"), qPrintable(failed[0][0].toString()));
+}
+
+void RecorderTest::shouldCreateAFileOnlyItsOwnerReads_data()
+{
+    QTest::addColumn<QString>("before"); // "none", "file 644" or "link to nothing"
+    QTest::addColumn<int>("mode");
+
+    QTest::newRow("a new file") << "none" << 0600;
+    QTest::newRow("a file that exists keeps its mode") << "file 644" << 0644;
+    QTest::newRow("a link to nothing yet") << "link to nothing" << 0600;
+}
+
+// A recording may hold what a script typed to a login prompt: the file it
+// creates is its owner's alone, as the history of sent texts is.
+void RecorderTest::shouldCreateAFileOnlyItsOwnerReads()
+{
+    QFETCH(QString, before);
+    QFETCH(int, mode);
+
+    const ScopedUmask usualMask(022);
+    QTemporaryDir directory;
+    const QString path = directory.filePath("zaznam.txt");
+    const QString target = directory.filePath("cil.txt");
+    if (before == u"file 644") {
+        QFile existing(path);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        QVERIFY(existing.setPermissions(
+            QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    } else if (before == u"link to nothing") {
+        QVERIFY(QFile::link(target, path));
+    }
+    {
+        Recorder recorder(path);
+        QCOMPARE(recorder.openFailure(), QString());
+        recorder.note(QStringLiteral("skript, řádek 1"), 0);
+    }
+    QVERIFY(contents(path).contains("skript"));
+    QCOMPARE(modeOf(before == u"link to nothing" ? target : path), mode);
 }
 
 QTEST_GUILESS_MAIN(RecorderTest)

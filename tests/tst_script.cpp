@@ -17,6 +17,7 @@ QString described(const ScriptStep &step)
     switch (step.kind) {
     case Kind::Send:
         return line + QStringLiteral("send ") + QString::fromLatin1(step.bytes.toHex(' '))
+            + (step.secret ? QStringLiteral(" secret, shown as ") + step.source : QString())
             + (step.pace
                     ? QStringLiteral(" pace %1/%2").arg(step.pace->first).arg(step.pace->second)
                     : QString());
@@ -114,6 +115,9 @@ void ScriptTest::shouldReadEachLineAsItsStep_data()
     QTest::newRow("pace holds for the sends after it")
         << QByteArray("send \"a\"\npace 5 20\nsend \"b\"\npace 2\nsendhex 00")
         << QStringList{"1:send 61", "3:send 62 pace 5/20", "5:send 00 pace 2/0"};
+    QTest::newRow("a secret sends as send does, its source hidden")
+        << QByteArray("pace 5\nsendsecret \"tajne\\r\" # heslo")
+        << QStringList{"2:send 74 61 6a 6e 65 0d secret, shown as sendsecret \"******\" pace 5/0"};
     QTest::newRow("empty script") << QByteArray("# nic\n") << QStringList{};
 }
 
@@ -146,6 +150,8 @@ void ScriptTest::shouldRefuseAScriptWholeNamingTheLine_data()
         << QByteArray(R"(send "\x4")") << 1 << "za \\x mají být dvě šestnáctkové číslice";
     QTest::newRow("two texts") << QByteArray("send \"a\" \"b\"") << 1
                                << "send chce jeden text v uvozovkách";
+    QTest::newRow("a secret as a bare word")
+        << QByteArray("sendsecret tajne") << 1 << "sendsecret chce jeden text v uvozovkách";
     QTest::newRow("bare word to send")
         << QByteArray("send abc") << 1 << "send chce jeden text v uvozovkách";
     QTest::newRow("not a hex byte")

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // The window on the fake line with its port open, and a script file.
@@ -79,6 +81,7 @@ private slots:
     void shouldStopTheScriptSayingWhere_data();
     void shouldStopTheScriptSayingWhere();
     void shouldRefuseAScriptWholeInAMessageBox();
+    void shouldRefuseAScriptFileThatIsAPipe();
     void shouldSayHowAScriptFailed();
     void shouldStopASendAndAScriptWithOneEscape();
     void shouldNoteEachStepInTheRecording();
@@ -107,12 +110,12 @@ void ScriptingTest::shouldRunAScriptFromTheMenuSayingWhatItWaitsFor()
 void ScriptingTest::shouldStopTheScriptSayingWhere_data()
 {
     QTest::addColumn<QString>("how");
-    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("portState"); // under the message
 
     QTest::newRow("Escape") << "Escape"
-                            << "COM1:9600,N,8,1 : SKRIPT ZASTAVEN na řádku 3";
+                            << "COM1:9600,N,8,1 : OTEVŘEN";
     QTest::newRow("menu") << "Zastavit skript"
-                          << "COM1:9600,N,8,1 : SKRIPT ZASTAVEN na řádku 3";
+                          << "COM1:9600,N,8,1 : OTEVŘEN";
     QTest::newRow("closing the port") << "Command9"
                                       << "COM1:9600,N,8,1 : ZAVŘEN";
 }
@@ -120,7 +123,7 @@ void ScriptingTest::shouldStopTheScriptSayingWhere_data()
 void ScriptingTest::shouldStopTheScriptSayingWhere()
 {
     QFETCH(QString, how);
-    QFETCH(QString, status);
+    QFETCH(QString, portState);
 
     Window shown(logIn);
     shown.item("Spustit skript…")->trigger();
@@ -130,7 +133,8 @@ void ScriptingTest::shouldStopTheScriptSayingWhere()
         control<QPushButton>(shown.window, "Command9")->click();
     else
         shown.item(how)->trigger();
-    QCOMPARE(shown.settledStatus(), status);
+    QCOMPARE(shown.settledStatus(), "COM1:9600,N,8,1 : SKRIPT ZASTAVEN na řádku 3");
+    QCOMPARE(control<StatusLine>(shown.window, "Text2")->portState(), portState);
     QVERIFY(!shown.item("Zastavit skript")->isEnabled());
     shown.line.sent.clear();
     shown.line.arrive("login: ", 0);
@@ -144,6 +148,22 @@ void ScriptingTest::shouldRefuseAScriptWholeInAMessageBox()
     shown.item("Spustit skript…")->trigger();
     QCOMPARE(shown.messages.texts.size(), 1);
     QVERIFY2(shown.messages.texts.first().contains("řádek 2: neznámý příkaz „wiat“"),
+        qPrintable(shown.messages.texts.first()));
+    QVERIFY(shown.line.sent.isEmpty());
+    QCOMPARE(shown.settledStatus(), shown.opened);
+}
+
+// A pipe chosen in the dialog would wait for a writer for ever.
+void ScriptingTest::shouldRefuseAScriptFileThatIsAPipe()
+{
+    Window shown("");
+    const QString path = shown.directory.filePath("skript.txt");
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    shown.line.sent.clear();
+    shown.item("Spustit skript…")->trigger();
+    QCOMPARE(shown.messages.texts.size(), 1);
+    QVERIFY2(shown.messages.texts.first().contains("nelze číst: není to obyčejný soubor"),
         qPrintable(shown.messages.texts.first()));
     QVERIFY(shown.line.sent.isEmpty());
     QCOMPARE(shown.settledStatus(), shown.opened);

@@ -4,14 +4,17 @@
 // comterm --script run as a process with no display, against a device on a
 // pseudo-terminal that prints a login prompt, a shell prompt and answers:
 // its exit codes, what it says on standard error, what it writes out, its
-// recording, its modem lines through the preloaded shim, and the last send
-// arriving whole.
+// recording, its modem lines through the preloaded shim, the last send
+// arriving whole, and the signals that end it.
+#include "CoreFixtures.h"
 #include "Fixtures.h"
 #include "PtyPair.h"
 #include "serial/Windows1250.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
@@ -19,6 +22,7 @@
 
 #include <csignal>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -98,7 +102,7 @@ const QByteArray logIn = "send \"\\r\"\n"
                          "expect \"login:\" timeout 2s\n"
                          "send \"root\\r\"\n"
                          "expect \"Password:\"\n"
-                         "send \"tajne\\r\"\n"
+                         "sendsecret \"tajne\\r\"\n"
                          "expect /^# /m\n"
                          "mark \"přihlášen\"\n";
 
@@ -111,14 +115,11 @@ public:
         QFile file(directory.filePath("skript.txt"));
         if (file.open(QIODevice::WriteOnly))
             file.write(script);
-        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            variables.remove(name);
-        for (const QString &variable : environment)
-            variables.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
-        process.setProcessEnvironment(variables);
-        process.start(COMTERM_PROGRAM, QStringList{"--script", file.fileName()} + arguments);
+        start(QStringList{"--script", file.fileName()} + arguments, environment);
     }
+
+    // The program with these arguments alone.
+    explicit ScriptProcess(const QStringList &arguments) { start(arguments, {}); }
 
     ~ScriptProcess()
     {
@@ -134,7 +135,32 @@ public:
 
     QTemporaryDir directory;
     QProcess process;
+
+private:
+    void start(const QStringList &arguments, const QStringList &environment)
+    {
+        QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            variables.remove(name);
+        for (const QString &variable : environment)
+            variables.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+        process.setProcessEnvironment(variables);
+        process.start(COMTERM_PROGRAM, arguments);
+    }
 };
+
+// The lock file Qt Serial Port keeps for an open port, named after the
+// device, in the first of its folders that takes it; empty while there is
+// none.
+QString portLockFile(const QString &portPath)
+{
+    const QString name = "LCK.." + portPath.mid(QStringLiteral("/dev/").size()).replace(u'/', u'_');
+    for (const QString &folder : {QStringLiteral("/var/lock"), QStringLiteral("/run/lock"),
+             QStringLiteral("/tmp"), QDir::tempPath()})
+        if (QFileInfo::exists(folder + u'/' + name))
+            return folder + u'/' + name;
+    return {};
+}
 
 } // namespace
 
@@ -146,9 +172,16 @@ private slots:
     void shouldEndWithTheCodeOfWhatHappened();
     void shouldSayWhyItDidNotStart_data();
     void shouldSayWhyItDidNotStart();
+    void shouldTakeAMistakeOnTheCommandLineForOne_data();
+    void shouldTakeAMistakeOnTheCommandLineForOne();
+    void shouldRefuseAScriptItCannotReadWhole_data();
+    void shouldRefuseAScriptItCannotReadWhole();
     void shouldRecordEachStepBesideWhatArrived();
+    void shouldEndWithFiveWhenTheRecordingFails_data();
+    void shouldEndWithFiveWhenTheRecordingFails();
     void shouldEndWithSixWhenThePortIsLost();
-    void shouldEndWith130OnCtrlC();
+    void shouldEndOnASignalAsOnCtrlC_data();
+    void shouldEndOnASignalAsOnCtrlC();
     void shouldLetTheLastSendArriveWhole();
     void shouldDriveModemLinesAndBreak();
 };
@@ -230,6 +263,84 @@ void ScriptOverPtyTest::shouldSayWhyItDidNotStart()
     QVERIFY2(said.contains(error), qPrintable(said));
 }
 
+// Without a display as with one: exit code 2 and the usage, not a missing
+// display.
+void ScriptOverPtyTest::shouldTakeAMistakeOnTheCommandLineForOne_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("--script without a file")
+        << QStringList{"--script"} << "comterm: --script chce jméno souboru se skriptem";
+    QTest::newRow("a misspelt option")
+        << QStringList{"--scrip", "skript.txt", "COM1"} << "comterm: neznámý argument „--scrip“";
+    QTest::newRow("an argument too many") << QStringList{"--script", "skript.txt", "COM1", "COM2"}
+                                          << "comterm: neznámý argument „COM2“";
+}
+
+void ScriptOverPtyTest::shouldTakeAMistakeOnTheCommandLineForOne()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
+
+    ScriptProcess run(arguments);
+    QTRY_VERIFY_WITH_TIMEOUT(run.finished(), 10000);
+    const QString said = run.said();
+    QCOMPARE(run.process.exitCode(), 2);
+    QVERIFY2(said.startsWith(error), qPrintable(said));
+    QVERIFY2(said.contains("Použití: comterm"), qPrintable(said));
+}
+
+// Refused at once, with a Czech reason: a device or a pipe in the script's
+// place (its arguments swapped) would be read for ever or wait for ever, an
+// endless file would fill the memory.
+void ScriptOverPtyTest::shouldRefuseAScriptItCannotReadWhole_data()
+{
+    QTest::addColumn<QString>("script"); // a path, or what the test makes in its folder
+    QTest::addColumn<QString>("reason");
+
+    const QString notAFile = "není to obyčejný soubor (je to zařízení nebo roura)";
+    QTest::newRow("an endless device") << "/dev/zero" << notAFile;
+    QTest::newRow("a pipe") << "pipe" << notAFile;
+    QTest::newRow("a file of comments over 4 MiB") << "large"
+                                                   << "soubor je větší než 4 MiB";
+    QTest::newRow("no such file") << "missing"
+                                  << "soubor nebo složka neexistuje";
+    QTest::newRow("a folder") << "folder"
+                              << "je to složka";
+}
+
+void ScriptOverPtyTest::shouldRefuseAScriptItCannotReadWhole()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, reason);
+
+    PtyPair pty;
+    LoginDevice device(pty);
+    QTemporaryDir directory;
+    QString path = directory.filePath(script);
+    if (script == u"pipe") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (script == u"large") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray comments = QByteArray("# poznámka\n").repeated(64 << 10);
+        while (file.size() <= 4 << 20)
+            QVERIFY(file.write(comments) == comments.size());
+    } else if (script == u"folder") {
+        QVERIFY(QDir(directory.path()).mkdir(script));
+    } else if (script != u"missing") {
+        path = script;
+    }
+    ScriptProcess run({"--script", path, pty.portPath()});
+    QTRY_VERIFY_WITH_TIMEOUT(run.finished(), 10000);
+    const QString said = run.said();
+    QCOMPARE(run.process.exitCode(), 4);
+    QVERIFY2(said.contains(QStringLiteral("skript %1 nelze číst: %2").arg(path, reason)),
+        qPrintable(said));
+    QVERIFY(device.heard.isEmpty());
+}
+
 void ScriptOverPtyTest::shouldRecordEachStepBesideWhatArrived()
 {
     PtyPair pty;
@@ -242,13 +353,18 @@ void ScriptOverPtyTest::shouldRecordEachStepBesideWhatArrived()
 
     QFile file(record);
     QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray recorded = file.readAll();
+    QVERIFY(device.heard.contains("tajne\r"));
+    QVERIFY2(!recorded.contains("tajne"), recorded.constData()); // the password, nowhere
+    QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
     QStringList entries; // without their times
-    for (const QByteArray &line : file.readAll().split('\n'))
+    for (const QByteArray &line : recorded.split('\n'))
         if (line.size() > 24)
             entries << Windows1250::decode(line.mid(24).chopped(1));
     const QStringList expected{"* " + pty.portPath() + " : OTEVŘEN",
         "# skript, řádek 1: send \"\\r\"", "# skript, řádek 2: expect \"login:\" timeout 2s",
-        "< Welcome", "# skript, řádek 7: mark \"přihlášen\"", "# značka: přihlášen",
+        "> root\r", "# skript, řádek 5: sendsecret \"******\"", "> ******", "< Welcome",
+        "# skript, řádek 7: mark \"přihlášen\"", "# značka: přihlášen",
         "* " + pty.portPath() + " : ZAVŘEN"};
     qsizetype at = 0;
     for (const QString &entry : expected) {
@@ -269,17 +385,74 @@ void ScriptOverPtyTest::shouldEndWithSixWhenThePortIsLost()
     QVERIFY(run.said().contains(pty.portPath() + " : ZAVŘEN – port odpojen"));
 }
 
-void ScriptOverPtyTest::shouldEndWith130OnCtrlC()
+// A full disk stops the run, said on standard error with how much the
+// file holds, and the exit code says it, whatever the script did.
+void ScriptOverPtyTest::shouldEndWithFiveWhenTheRecordingFails_data()
 {
+    QTest::addColumn<QString>("record"); // a path, or "limit": a file that stops growing
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("a full disk") << "/dev/full"
+                                 << "průběžný záznam zastaven, do souboru /dev/full už nelze "
+                                    "zapisovat: disk je plný; v souboru je 0 B";
+    QTest::newRow("a file that stops growing midway")
+        << "limit"
+        << "už nelze zapisovat: soubor je příliš velký; v souboru je 300 B";
+}
+
+void ScriptOverPtyTest::shouldEndWithFiveWhenTheRecordingFails()
+{
+    QFETCH(QString, record);
+    QFETCH(QString, error);
+
+    PtyPair pty;
+    LoginDevice device(pty);
+    QTemporaryDir directory;
+    const QString path = record == u"limit" ? directory.filePath("zaznam.txt") : record;
+    FileSizeLimit limit; // the program inherits it, as it would a full disk's quota
+    if (record == u"limit")
+        limit.set(300);
+    ScriptProcess run(logIn + "exit 0", {"--record", path, pty.portPath()});
+    limit.restore();
+    QTRY_VERIFY_WITH_TIMEOUT(run.finished(), 20000);
+    const QString said = run.said();
+    QCOMPARE(run.process.exitCode(), 5);
+    QVERIFY2(said.contains(error), qPrintable(said));
+    if (record == u"limit")
+        QCOMPARE(QFileInfo(path).size(), 300);
+}
+
+// SIGTERM and SIGHUP end the run as Ctrl+C does: said, the port closed and
+// its lock file gone, with 128 and the signal's number.
+void ScriptOverPtyTest::shouldEndOnASignalAsOnCtrlC_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("Ctrl+C") << int(SIGINT) << 130 << "přerušeno na řádku 3";
+    QTest::newRow("SIGTERM") << int(SIGTERM) << 143 << "ukončeno signálem SIGTERM na řádku 3";
+    QTest::newRow("SIGHUP") << int(SIGHUP) << 129 << "ukončeno signálem SIGHUP na řádku 3";
+}
+
+void ScriptOverPtyTest::shouldEndOnASignalAsOnCtrlC()
+{
+    QFETCH(int, signalNumber);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+
     PtyPair pty;
     LoginDevice device(pty);
     ScriptProcess run("send \"x\"\n# čeká\nwait 30", {pty.portPath()});
     QTRY_VERIFY_WITH_TIMEOUT(device.heard == "x", 10000);
-    ::kill(pid_t(run.process.processId()), SIGINT);
+    const QString lockFile = portLockFile(pty.portPath());
+    QVERIFY(!lockFile.isEmpty());
+    ::kill(pid_t(run.process.processId()), signalNumber);
     QTRY_VERIFY_WITH_TIMEOUT(run.finished(), 10000);
     QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(run.process.exitCode(), 130);
-    QVERIFY(run.said().contains("přerušeno na řádku 3"));
+    QCOMPARE(run.process.exitCode(), exitCode);
+    QVERIFY(run.said().contains(error));
+    QVERIFY(!QFileInfo::exists(lockFile));
 }
 
 // The device takes nothing until well after the script has ended: the

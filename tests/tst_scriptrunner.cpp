@@ -65,6 +65,7 @@ private slots:
     void shouldLetGoOfABreakWhenStopped();
     void shouldStopALoopThatNeverWaits();
     void shouldPaceASendByteByByte();
+    void shouldSendASecretButHandItOnHidden();
 };
 
 void ScriptRunnerTest::shouldSendEachStepOnceWhatItExpectsHasArrived()
@@ -216,6 +217,21 @@ void ScriptRunnerTest::shouldPaceASendByteByByte()
     QTRY_VERIFY_WITH_TIMEOUT(run.ended(), 2000);
     QCOMPARE(run.actions(), (QStringList{"a", "b", "\r", "\n", "c", "d"}));
     QVERIFY(clock.elapsed() >= 5 * 5 + 20);
+}
+
+// The line gets the secret; what the host hears of it, for its recording,
+// does not hold it.
+void ScriptRunnerTest::shouldSendASecretButHandItOnHidden()
+{
+    Run run("send \"root\\r\"\nsendsecret \"tajne\\r\"");
+    QSignalSpy sent(&run.runner, &ScriptRunner::sent);
+    QSignalSpy steps(&run.runner, &ScriptRunner::stepStarted);
+    run.runner.start();
+    QCOMPARE(run.actions(), (QStringList{"root\r", "tajne\r"}));
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent[0][0].toByteArray(), "root\r");
+    QCOMPARE(sent[1][0].toByteArray(), "******");
+    QCOMPARE(steps[1][1].toString(), "sendsecret \"******\"");
 }
 
 QTEST_GUILESS_MAIN(ScriptRunnerTest)
