@@ -88,7 +88,12 @@ public:
         reader.start(ACCESSIBLE_TEXT_READER, arguments);
         return reader.waitForStarted() && answer().toObject().value("ready").toBool();
     }
-    QString text() { return ask("text").toObject().value("text").toString(); }
+    QString text() { return textAnswer().value("text").toString(); }
+    // As much of the box as one question answers, or the error that came.
+    QJsonObject textAnswer() { return ask("text").toObject(); }
+    int characterCount() { return ask("count").toObject().value("count").toInt(-1); }
+    // The line at an offset with where it starts and ends, or the error.
+    QJsonObject lineAt(int offset) { return ask("line " + QByteArray::number(offset)).toObject(); }
     QPair<int, int> selection()
     {
         const QJsonObject selected = ask("selection").toObject();
@@ -258,6 +263,7 @@ private slots:
     void cleanupTestCase();
     void shouldOpenExchangeSaveAndCloseByMouseAndKeyboard();
     void shouldReadTheReceiveBoxToAScreenReaderAndOfferItsSelection();
+    void shouldStayOnTheBusWhenAScreenReaderAsksForAllOfAHugeBox();
     void shouldOpenWhatIsTypedWithTheFirstClickListOrNoList();
     void shouldOpenAPortOnAnotherMachineTypedIntoTheModeBox();
     void shouldFindTakeShortcutsAndLeaveANewPtyAlone();
@@ -523,6 +529,42 @@ void RealWindowTest::shouldReadTheReceiveBoxToAScreenReaderAndOfferItsSelection(
     QCOMPARE(cleared[0]["kind"].toString(), QStringLiteral("delete"));
     QCOMPARE(cleared[0]["start"].toInt(), 0);
     QCOMPARE(cleared[0]["length"].toInt(), int(expected.size()));
+    closeByTheCloseBox();
+}
+
+// A screen reader that asks for all of a receive box larger than the
+// accessibility bus carries in one message (128 MiB) gets its beginning,
+// and the program stays on the bus: a line asked for after it still comes.
+void RealWindowTest::shouldStayOnTheBusWhenAScreenReaderAsksForAllOfAHugeBox()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    ModemLinesFile(directory.filePath("lines")).set(0);
+    startTerminal({pty.portPath() + ":115200"});
+    // A mebibyte of numbered lines of 126 characters and CR LF, read as
+    // 127 characters each: 140 of them are 145 million characters.
+    QByteArray lines;
+    for (int line = 0; line < 8192; ++line)
+        lines += QByteArray::number(line).rightJustified(126, '.') + "\r\n";
+    const int mebibytes = 140;
+    for (int written = 0; written < mebibytes; ++written)
+        pty.writeAsDevice(lines);
+    const int characters = mebibytes * 8192 * 127;
+
+    // Started once the box has nearly all, so that it hears few insertions.
+    ScreenReader reader;
+    QVERIFY(reader.start(terminal.processId(), QStringLiteral("ČTENÍ TEXT")));
+    QTRY_COMPARE_WITH_TIMEOUT(reader.characterCount(), characters, 20000);
+    const QJsonObject all = reader.textAnswer();
+    QVERIFY2(!all.contains("error"), qPrintable(all["error"].toString()));
+    const QString beginning = all["text"].toString();
+    QVERIFY2(beginning.size() < characters && beginning.startsWith(QString(126 - 1, u'.') + "0\n"),
+        qPrintable(QString::number(beginning.size())));
+
+    const QJsonObject last = reader.lineAt(characters - 10);
+    QVERIFY2(!last.contains("error"), qPrintable(last["error"].toString()));
+    QCOMPARE(last["text"].toString(), QString(126 - 4, u'.') + "8191\n");
+    QCOMPARE(last["start"].toInt(), characters - 127);
     closeByTheCloseBox();
 }
 
