@@ -276,6 +276,8 @@ private slots:
     void shouldReadAColouredUtf8LogChosenFromTheMenu();
     void shouldRunAScriptFromTheMenuAndStopItWithEscape();
     void shouldAnswerByAReplyRuleSetInItsDialogAndRememberIt();
+    void shouldOpenAMenuAtOnceAfterADialogCloses_data();
+    void shouldOpenAMenuAtOnceAfterADialogCloses();
     void shouldPlotReadingsFromTheMenuAndSaveThem();
     void shouldAnswerHelpAndVersionWithoutADisplay_data();
     void shouldAnswerHelpAndVersionWithoutADisplay();
@@ -1076,6 +1078,64 @@ void RealWindowTest::shouldAnswerByAReplyRuleSetInItsDialogAndRememberIt()
     QCOMPARE(readAll(pty, 2), QByteArray("a\r"));
     closeByTheCloseBox();
     settingsFolder = directory.filePath("settings");
+}
+
+// A dialog opened from a box's menu and closed leaves the box's menu to
+// open at the next right-click, at once, though the closed dialog and menu
+// are kept a while for the keys still on their way to them.
+void RealWindowTest::shouldOpenAMenuAtOnceAfterADialogCloses_data()
+{
+    QTest::addColumn<QPoint>("box");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("closingKey");
+    const auto row = [](const char *name, QPoint box, const char *item, const char *typed,
+                         const char *closingKey) {
+        QTest::newRow(name) << box << QString::fromUtf8(item) << QString::fromUtf8(typed)
+                            << QString::fromUtf8(closingKey);
+    };
+    const QPoint sendBox(2000, 3500);
+    const QPoint receiveBox(2000, 5500);
+    row("file to send", sendBox, "Odeslat soubor…", "skript.txt", "Return");
+    row("file to send, cancelled", sendBox, "Odeslat soubor…", "", "Escape");
+    row("script", sendBox, "Spustit skript…", "skript.txt", "Return");
+    row("recording", receiveBox, "Průběžný záznam…", "zaznam.txt", "Return");
+    row("reply rules", receiveBox, "Pravidla odpovědí…", "", "Escape");
+}
+
+void RealWindowTest::shouldOpenAMenuAtOnceAfterADialogCloses()
+{
+    QFETCH(QPoint, box);
+    QFETCH(QString, item);
+    QFETCH(QString, typed);
+    QFETCH(QString, closingKey);
+
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    ModemLinesFile(directory.filePath("lines")).set(0);
+    {
+        QFile script(directory.filePath("skript.txt"));
+        QVERIFY(script.open(QIODevice::WriteOnly) && script.write("send \"AT\\r\"\n") > 0);
+    }
+    startTerminal({pty.portPath() + ":115200"});
+    chooseFromMenu(box.x(), box.y(), {item});
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 2, 5000); // the dialog
+    ScreenReader menus;
+    QVERIFY(menus.start(terminal.processId()));
+    QTest::qWait(200); // the program hears of the new listener before its menu opens
+    if (!typed.isEmpty())
+        xdotool({"type", "--delay", "5", directory.filePath(typed)});
+    xdotool({"key", closingKey});
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 1, 5000);
+
+    QCOMPARE(xdotool(QStringList{"mousemove", "--window", window} + at(box.x(), box.y())
+                 + QStringList{"click", "3"}),
+        QString());
+    const QJsonArray items = menus.openedMenu();
+    QVERIFY2(described(items).contains(item), qPrintable(described(items)));
+    xdotool({"key", "Escape"});
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 1, 5000);
+    closeByTheCloseBox();
 }
 
 // The plot opened from the receive box's menu: its legend read by a
