@@ -62,6 +62,12 @@ public:
 
     // What the view shows, as screen readers read it: characters counted
     // from the start of what it shows, and the byte each stands for.
+    // One answer holds at most mostCharactersAnswered of them (a few MiB
+    // on the accessibility bus, which drops for good a program whose
+    // message exceeds 128 MiB): a longer range gives its beginning, and a
+    // longer line the piece of that many characters from its start that
+    // holds the offset asked about; asking on reads the rest.
+    static constexpr qsizetype mostCharactersAnswered = 1 << 20;
     qsizetype shownLength() const { return shownLengthOf(text.size()); }
     virtual qsizetype shownLengthOf(qsizetype size) const = 0;
     virtual QString shownText(qsizetype from, qsizetype to) const = 0;

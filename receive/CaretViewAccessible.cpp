@@ -5,10 +5,12 @@
 // interface over what the view shows, in the view's own characters (the
 // text view: a character a byte, a line break read as "\n" and control
 // characters as their pictures; the hex dump: its rows as shown). Each call
-// reads the stored bytes it needs and costs what it returns; the caret and
-// the selection are the view's own, mapped onto those characters; character
-// rectangles and the offset at a point let a magnifier follow the caret;
-// with arrival times shown, each row carries its time as an attribute.
+// reads the stored bytes it needs and costs what it returns, which is never
+// more than CaretView::mostCharactersAnswered characters, so that no answer
+// outgrows the accessibility bus; the caret and the selection are the
+// view's own, mapped onto those characters; character rectangles and the
+// offset at a point let a magnifier follow the caret; with arrival times
+// shown, each row carries its time as an attribute.
 #include "CaretView.h"
 
 #include <QAccessibleWidget>
@@ -46,7 +48,8 @@ public:
     QString text(int startOffset, int endOffset) const override
     {
         const int from = std::clamp(startOffset, 0, characterCount());
-        const int to = std::clamp(endOffset, from, characterCount());
+        const int to = std::clamp<qsizetype>(endOffset, from,
+            std::min<qsizetype>(characterCount(), from + CaretView::mostCharactersAnswered));
         return view()->shownText(from, to);
     }
 
@@ -55,7 +58,7 @@ public:
     {
         if (offset < 0 || offset > characterCount())
             return none(startOffset, endOffset);
-        return textOf(view()->shownRange(offset, boundary), startOffset, endOffset);
+        return textOf(pieceAt(offset, boundary), startOffset, endOffset);
     }
 
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
@@ -63,10 +66,10 @@ public:
     {
         if (offset < 0 || offset > characterCount() || boundary == QAccessible::NoBoundary)
             return none(startOffset, endOffset);
-        const qsizetype start = view()->shownRange(offset, boundary).first;
+        const qsizetype start = pieceAt(offset, boundary).first;
         if (start <= 0)
             return none(startOffset, endOffset);
-        return textOf(view()->shownRange(start - 1, boundary), startOffset, endOffset);
+        return textOf(pieceAt(start - 1, boundary), startOffset, endOffset);
     }
 
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
@@ -74,10 +77,10 @@ public:
     {
         if (offset < 0 || offset > characterCount() || boundary == QAccessible::NoBoundary)
             return none(startOffset, endOffset);
-        const qsizetype end = view()->shownRange(offset, boundary).second;
+        const qsizetype end = pieceAt(offset, boundary).second;
         if (end >= characterCount())
             return none(startOffset, endOffset);
-        return textOf(view()->shownRange(end, boundary), startOffset, endOffset);
+        return textOf(pieceAt(end, boundary), startOffset, endOffset);
     }
 
     int cursorPosition() const override { return shown(view()->caret()); }
@@ -150,6 +153,19 @@ private:
 
     static int clamped(qsizetype position) { return int(std::min<qsizetype>(position, INT_MAX)); }
     int shown(qsizetype offset) const { return clamped(view()->shownPosition(offset)); }
+
+    // The line, word or whole text at offset, or of one longer than an
+    // answer holds, the piece of it that holds offset, so that the piece
+    // after it reads on.
+    ReceivedText::Range pieceAt(qsizetype offset, QAccessible::TextBoundaryType boundary) const
+    {
+        const auto [from, to] = view()->shownRange(offset, boundary);
+        const qsizetype most = CaretView::mostCharactersAnswered;
+        const qsizetype along
+            = std::clamp<qsizetype>(offset - from, 0, std::max<qsizetype>(to - from - 1, 0));
+        const qsizetype pieceFrom = from + along / most * most;
+        return {pieceFrom, std::min(to, pieceFrom + most)};
+    }
 
     QString textOf(ReceivedText::Range range, int *startOffset, int *endOffset) const
     {

@@ -9,10 +9,13 @@ sends, and the menus the program opens with their items.
 
 finds the object named NAME, if given, in the program with process id PID
 and then answers one command per line on standard input with one JSON line:
-"text" gives {"text": ...}; "selection" gives {"start": n, "end": n} of
-its first selection; "events" gives the text-changed events seen since the
-last "events", as [{"kind": "insert"|"delete", "start": n, "length": n,
-"text": ...}]. "opened" waits for the next menu of the program to open, one
+"text" gives {"text": ...}, as much as one question to the program
+answers; "count" gives {"count": n}, its characters; "line OFFSET" gives
+the line at that offset as {"text": ..., "start": n, "end": n}; each of
+these gives {"error": ...} when the program does not answer. "selection"
+gives {"start": n, "end": n} of its first selection; "events" gives the
+text-changed events seen since the last "events", as [{"kind":
+"insert"|"delete", "start": n, "length": n, "text": ...}]. "opened" waits for the next menu of the program to open, one
 not answered before, and gives its items as [{"name": ..., "role": ...,
 "enabled": b, "checked": b, "focused": b}], or [] when none opens within
 ten seconds; "items" gives the items of that menu as they are now.
@@ -23,6 +26,7 @@ of the object named NAME. It says {"ready": true} once it listens."""
 import json
 import sys
 import time
+import warnings
 
 import gi
 
@@ -85,6 +89,23 @@ def wait_for_box(pid, name):
         if box is None:
             time.sleep(0.2)
     return box
+
+
+def read_text(box, command):
+    try:
+        count = Atspi.Text.get_character_count(box)
+        if command == "count":
+            return {"count": count}
+        if command == "text":
+            return {"text": Atspi.Text.get_text(box, 0, count)}
+        # Qt answers the older question only, which Atspi calls deprecated.
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", DeprecationWarning)
+            line = Atspi.Text.get_text_at_offset(box, int(command.split()[1]),
+                                                 Atspi.TextBoundaryType.LINE_START)
+        return {"text": line.content, "start": line.start_offset, "end": line.end_offset}
+    except GLib.Error as error:
+        return {"error": error.message}
 
 
 def menu_items(menu):
@@ -170,9 +191,8 @@ def main():
             loop.quit()
             return False
         command = line.strip()
-        if command == "text":
-            count = Atspi.Text.get_character_count(box)
-            print(json.dumps({"text": Atspi.Text.get_text(box, 0, count)}), flush=True)
+        if command in ("text", "count") or command.startswith("line "):
+            print(json.dumps(read_text(box, command)), flush=True)
         elif command == "selection":
             if Atspi.Text.get_n_selections(box) > 0:
                 selected = Atspi.Text.get_selection(box, 0)

@@ -15,7 +15,9 @@
 #include <qpa/qplatformaccessibility.h>
 #include <qpa/qplatformintegration.h>
 
+#include <climits>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -119,6 +121,8 @@ private slots:
     void shouldTellScreenReadersWhatEachPollBrought();
     void shouldTellScreenReadersOfAClearWithoutCopyingTheBox();
     void shouldTellNothingWhileHidden();
+    void shouldAnswerAScreenReaderWithABoundedPiece_data();
+    void shouldAnswerAScreenReaderWithABoundedPiece();
 };
 
 // Movement keys move the caret as in a read-only text box that can be
@@ -320,6 +324,96 @@ void CaretViewTest::shouldTellNothingWhileHidden()
             changes.push_back(event);
     QCOMPARE(changes.size(), size_t(1));
     QCOMPARE(changes[0].type, QAccessible::TextInserted);
+}
+
+// However much a screen reader asks for, an answer holds at most the
+// bound: a range beyond it gives its beginning, a line or the whole text
+// beyond it the piece that holds the offset, and the pieces before and
+// after it read on. The text view holds "first", a line of twice the bound
+// and a hundred characters, and "last".
+void CaretViewTest::shouldAnswerAScreenReaderWithABoundedPiece_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QString>("ask");
+    QTest::addColumn<int>("boundary");
+    QTest::addColumn<int>("offset"); // where a range starts
+    QTest::addColumn<int>("to"); // where a range ends
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("end");
+
+    const int most = int(CaretView::mostCharactersAnswered);
+    const int line = QAccessible::LineBoundary;
+    const int range = -1;
+    const int giant = 6; // where the long line starts
+    const int last = giant + 2 * most + 101; // where "last\n" starts
+    const auto text = [](const char *name, const char *ask, int boundary, int offset, int to,
+                          int from, int end) {
+        QTest::newRow(name) << "text" << ask << boundary << offset << to << from << end;
+    };
+    text("a range beyond the bound: its beginning", "range", range, 0, INT_MAX, 0, most);
+    text("a range from within, beyond the bound", "range", range, 5, last, 5, 5 + most);
+    text("a range of the bound: whole", "range", range, 7, 7 + most, 7, 7 + most);
+    text("a range below the bound: whole", "range", range, 10, 1010, 10, 1010);
+    text("the rest of the text: whole", "range", range, 2 * most, INT_MAX, 2 * most, last + 5);
+    text("a long line's first piece", "at", line, giant + 10, 0, giant, giant + most);
+    text("the piece holding the offset", "at", line, giant + most + 5, 0, giant + most,
+        giant + 2 * most);
+    text("the line's last piece", "at", line, giant + 2 * most + 50, 0, giant + 2 * most, last);
+    text("the piece after", "after", line, giant + 10, 0, giant + most, giant + 2 * most);
+    text("the piece before", "before", line, giant + most + 5, 0, giant, giant + most);
+    text("the line before the first piece", "before", line, giant + 10, 0, 0, giant);
+    text("the line after the last piece", "after", line, last - 1, 0, last, last + 5);
+    text("a paragraph's piece", "at", QAccessible::ParagraphBoundary, giant + 10, 0, giant,
+        giant + most);
+    text("the whole text's piece", "at", QAccessible::NoBoundary, most + 3, 0, most, 2 * most);
+
+    const int row = HexRows::rowWithBreak;
+    QTest::newRow("hex: a range beyond the bound") << "hex"
+                                                   << "range" << range << 0 << INT_MAX << 0 << most;
+    QTest::newRow("hex: the whole dump's piece")
+        << "hex"
+        << "at" << int(QAccessible::NoBoundary) << 3 * most + 7 << 0 << 3 * most << 4 * most;
+    QTest::newRow("hex: a row, whole")
+        << "hex"
+        << "at" << line << 100 * row + 9 << 0 << 100 * row << 101 * row;
+}
+
+void CaretViewTest::shouldAnswerAScreenReaderWithABoundedPiece()
+{
+    QFETCH(QString, view);
+    QFETCH(QString, ask);
+    QFETCH(int, boundary);
+    QFETCH(int, offset);
+    QFETCH(int, to);
+    QFETCH(int, from);
+    QFETCH(int, end);
+
+    Views views;
+    views.document.append(
+        "first\r" + QByteArray(2 * CaretView::mostCharactersAnswered + 100, 'x') + "\rlast\r");
+    CaretView &shown = views.named(view);
+    QAccessibleTextInterface *accessible
+        = QAccessible::queryAccessibleInterface(&shown)->textInterface();
+    const QString whole = shown.shownText(0, shown.shownLength());
+    QCOMPARE(accessible->characterCount(), int(whole.size()));
+
+    const auto type = QAccessible::TextBoundaryType(boundary);
+    int start = -2, stop = -2;
+    QString read;
+    if (ask == "at")
+        read = accessible->textAtOffset(offset, type, &start, &stop);
+    else if (ask == "before")
+        read = accessible->textBeforeOffset(offset, type, &start, &stop);
+    else if (ask == "after")
+        read = accessible->textAfterOffset(offset, type, &start, &stop);
+    else
+        std::tie(read, start) = std::pair(accessible->text(offset, to), offset);
+    if (ask == "range")
+        stop = start + int(read.size());
+    QCOMPARE(start, from);
+    QCOMPARE(stop, end);
+    QCOMPARE(read.size(), qsizetype(end - from));
+    QVERIFY(read == whole.mid(from, end - from));
 }
 
 QTEST_MAIN(CaretViewTest)

@@ -88,7 +88,12 @@ public:
         reader.start(ACCESSIBLE_TEXT_READER, arguments);
         return reader.waitForStarted() && answer().toObject().value("ready").toBool();
     }
-    QString text() { return ask("text").toObject().value("text").toString(); }
+    QString text() { return textAnswer().value("text").toString(); }
+    // As much of the box as one question answers, or the error that came.
+    QJsonObject textAnswer() { return ask("text").toObject(); }
+    int characterCount() { return ask("count").toObject().value("count").toInt(-1); }
+    // The line at an offset with where it starts and ends, or the error.
+    QJsonObject lineAt(int offset) { return ask("line " + QByteArray::number(offset)).toObject(); }
     QPair<int, int> selection()
     {
         const QJsonObject selected = ask("selection").toObject();
@@ -258,6 +263,7 @@ private slots:
     void cleanupTestCase();
     void shouldOpenExchangeSaveAndCloseByMouseAndKeyboard();
     void shouldReadTheReceiveBoxToAScreenReaderAndOfferItsSelection();
+    void shouldStayOnTheBusWhenAScreenReaderAsksForAllOfAHugeBox();
     void shouldOpenWhatIsTypedWithTheFirstClickListOrNoList();
     void shouldOpenAPortOnAnotherMachineTypedIntoTheModeBox();
     void shouldFindTakeShortcutsAndLeaveANewPtyAlone();
@@ -270,6 +276,8 @@ private slots:
     void shouldReadAColouredUtf8LogChosenFromTheMenu();
     void shouldRunAScriptFromTheMenuAndStopItWithEscape();
     void shouldAnswerByAReplyRuleSetInItsDialogAndRememberIt();
+    void shouldOpenAMenuAtOnceAfterADialogCloses_data();
+    void shouldOpenAMenuAtOnceAfterADialogCloses();
     void shouldPlotReadingsFromTheMenuAndSaveThem();
     void shouldAnswerHelpAndVersionWithoutADisplay_data();
     void shouldAnswerHelpAndVersionWithoutADisplay();
@@ -523,6 +531,42 @@ void RealWindowTest::shouldReadTheReceiveBoxToAScreenReaderAndOfferItsSelection(
     QCOMPARE(cleared[0]["kind"].toString(), QStringLiteral("delete"));
     QCOMPARE(cleared[0]["start"].toInt(), 0);
     QCOMPARE(cleared[0]["length"].toInt(), int(expected.size()));
+    closeByTheCloseBox();
+}
+
+// A screen reader that asks for all of a receive box larger than the
+// accessibility bus carries in one message (128 MiB) gets its beginning,
+// and the program stays on the bus: a line asked for after it still comes.
+void RealWindowTest::shouldStayOnTheBusWhenAScreenReaderAsksForAllOfAHugeBox()
+{
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    ModemLinesFile(directory.filePath("lines")).set(0);
+    startTerminal({pty.portPath() + ":115200"});
+    // A mebibyte of numbered lines of 126 characters and CR LF, read as
+    // 127 characters each: 140 of them are 145 million characters.
+    QByteArray lines;
+    for (int line = 0; line < 8192; ++line)
+        lines += QByteArray::number(line).rightJustified(126, '.') + "\r\n";
+    const int mebibytes = 140;
+    for (int written = 0; written < mebibytes; ++written)
+        pty.writeAsDevice(lines);
+    const int characters = mebibytes * 8192 * 127;
+
+    // Started once the box has nearly all, so that it hears few insertions.
+    ScreenReader reader;
+    QVERIFY(reader.start(terminal.processId(), QStringLiteral("ČTENÍ TEXT")));
+    QTRY_COMPARE_WITH_TIMEOUT(reader.characterCount(), characters, 20000);
+    const QJsonObject all = reader.textAnswer();
+    QVERIFY2(!all.contains("error"), qPrintable(all["error"].toString()));
+    const QString beginning = all["text"].toString();
+    QVERIFY2(beginning.size() < characters && beginning.startsWith(QString(126 - 1, u'.') + "0\n"),
+        qPrintable(QString::number(beginning.size())));
+
+    const QJsonObject last = reader.lineAt(characters - 10);
+    QVERIFY2(!last.contains("error"), qPrintable(last["error"].toString()));
+    QCOMPARE(last["text"].toString(), QString(126 - 4, u'.') + "8191\n");
+    QCOMPARE(last["start"].toInt(), characters - 127);
     closeByTheCloseBox();
 }
 
@@ -1034,6 +1078,64 @@ void RealWindowTest::shouldAnswerByAReplyRuleSetInItsDialogAndRememberIt()
     QCOMPARE(readAll(pty, 2), QByteArray("a\r"));
     closeByTheCloseBox();
     settingsFolder = directory.filePath("settings");
+}
+
+// A dialog opened from a box's menu and closed leaves the box's menu to
+// open at the next right-click, at once, though the closed dialog and menu
+// are kept a while for the keys still on their way to them.
+void RealWindowTest::shouldOpenAMenuAtOnceAfterADialogCloses_data()
+{
+    QTest::addColumn<QPoint>("box");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("closingKey");
+    const auto row = [](const char *name, QPoint box, const char *item, const char *typed,
+                         const char *closingKey) {
+        QTest::newRow(name) << box << QString::fromUtf8(item) << QString::fromUtf8(typed)
+                            << QString::fromUtf8(closingKey);
+    };
+    const QPoint sendBox(2000, 3500);
+    const QPoint receiveBox(2000, 5500);
+    row("file to send", sendBox, "Odeslat soubor…", "skript.txt", "Return");
+    row("file to send, cancelled", sendBox, "Odeslat soubor…", "", "Escape");
+    row("script", sendBox, "Spustit skript…", "skript.txt", "Return");
+    row("recording", receiveBox, "Průběžný záznam…", "zaznam.txt", "Return");
+    row("reply rules", receiveBox, "Pravidla odpovědí…", "", "Escape");
+}
+
+void RealWindowTest::shouldOpenAMenuAtOnceAfterADialogCloses()
+{
+    QFETCH(QPoint, box);
+    QFETCH(QString, item);
+    QFETCH(QString, typed);
+    QFETCH(QString, closingKey);
+
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    ModemLinesFile(directory.filePath("lines")).set(0);
+    {
+        QFile script(directory.filePath("skript.txt"));
+        QVERIFY(script.open(QIODevice::WriteOnly) && script.write("send \"AT\\r\"\n") > 0);
+    }
+    startTerminal({pty.portPath() + ":115200"});
+    chooseFromMenu(box.x(), box.y(), {item});
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 2, 5000); // the dialog
+    ScreenReader menus;
+    QVERIFY(menus.start(terminal.processId()));
+    QTest::qWait(200); // the program hears of the new listener before its menu opens
+    if (!typed.isEmpty())
+        xdotool({"type", "--delay", "5", directory.filePath(typed)});
+    xdotool({"key", closingKey});
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 1, 5000);
+
+    QCOMPARE(xdotool(QStringList{"mousemove", "--window", window} + at(box.x(), box.y())
+                 + QStringList{"click", "3"}),
+        QString());
+    const QJsonArray items = menus.openedMenu();
+    QVERIFY2(described(items).contains(item), qPrintable(described(items)));
+    xdotool({"key", "Escape"});
+    QTRY_COMPARE_WITH_TIMEOUT(visibleWindows().size(), 1, 5000);
+    closeByTheCloseBox();
 }
 
 // The plot opened from the receive box's menu: its legend read by a
