@@ -13,6 +13,7 @@
 //
 //   0 the script ended         1 an expect ran out of time (no else)
 //   3 the port did not open    4 the script was refused
+//   5 an expect's pattern too costly for the text that arrived
 //   6 the port was lost        130 Ctrl+C      or the script's exit CODE
 #pragma once
 
@@ -26,6 +27,7 @@ constexpr int timedOut = 1;
 constexpr int commandLine = 2;
 constexpr int notOpened = 3;
 constexpr int refused = 4;
+constexpr int tooCostly = 5;
 constexpr int portLost = 6;
 constexpr int interrupted = 130;
 } // namespace ScriptExit
