@@ -231,10 +231,11 @@ private:
         case ScriptRunner::Ending::Exit:
             return end(runner.exitCode());
         case ScriptRunner::Ending::TimedOut:
-            sayError(QStringLiteral("skript, řádek %1: %2 nepřišlo do %3")
-                         .arg(runner.line())
-                         .arg(runner.awaited(), runner.timeout()));
-            return end(ScriptExit::timedOut);
+        case ScriptRunner::Ending::TooCostly:
+            sayError(
+                QStringLiteral("skript, řádek %1: %2").arg(runner.line()).arg(runner.failure()));
+            return end(ending == ScriptRunner::Ending::TimedOut ? ScriptExit::timedOut
+                                                                : ScriptExit::tooCostly);
         case ScriptRunner::Ending::Stopped:
             return; // whoever stopped it has said why
         }

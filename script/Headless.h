@@ -15,6 +15,7 @@
 //   2 a mistake on the command line (said before this runs)
 //   3 the port did not open    4 the script was refused
 //   5 the recording failed     6 the port was lost
+//   7 an expect's pattern too costly for the text that arrived
 //   129 SIGHUP   130 Ctrl+C (SIGINT)   143 SIGTERM   or the script's exit CODE
 //
 // A recording that cannot be written stops the run, and its code goes
@@ -33,6 +34,7 @@ constexpr int timedOut = 1;
 constexpr int notOpened = 3;
 constexpr int refused = 4;
 constexpr int notRecorded = 5;
+constexpr int tooCostly = 7;
 constexpr int portLost = 6;
 constexpr int bySignal = 128; // and the signal's number
 } // namespace ScriptExit

@@ -75,12 +75,11 @@ void Replies::setRules(const QList<ReplyRule> &rules, CodePage codePage)
         made.lookedTo = made.searchedTo = arrivedTotal; // only what arrives from now on
         made.usable = refusalOf(rule, page).isEmpty();
         if (made.usable) {
-            if (rule.when == ReplyRule::When::Pattern) {
-                made.pattern = QRegularExpression(rule.trigger, patternOptions);
-                made.pattern.optimize();
-            } else {
+            if (rule.when == ReplyRule::When::Pattern)
+                made.pattern
+                    = Scripts::withBudget(QRegularExpression(rule.trigger, patternOptions));
+            else
                 made.trigger = bytesOf(rule.trigger, rule.when == ReplyRule::When::Hex, page).bytes;
-            }
             made.answer = bytesOf(rule.answer, rule.reply == ReplyRule::Reply::Hex, page).bytes;
         }
         active.append(made);
@@ -115,10 +114,7 @@ void Replies::look(int index)
         const qsizetype from = qsizetype(std::max(rule.lookedTo, start) - start);
         qsizetype end = -1;
         if (rule.rule.when == ReplyRule::When::Pattern) {
-            const Scripts::DecodedBytes decoded = Scripts::decodeWithEnds(page, recent.mid(from));
-            const QRegularExpressionMatch match = rule.pattern.match(decoded.text);
-            if (match.hasMatch() && match.capturedEnd(0) > 0)
-                end = from + decoded.ends[size_t(match.capturedEnd(0) - 1)];
+            end = patternEnd(index, from);
         } else {
             // Only what came since the last look, and the start of a trigger
             // just before it.
@@ -138,6 +134,28 @@ void Replies::look(int index)
     }
 }
 
+// In recent, the end of the first match from `from` on; -1 for none.
+qsizetype Replies::patternEnd(int index, qsizetype from)
+{
+    Active &rule = active[index];
+    const qint64 lookStart = arrivedTotal - recent.size() + from;
+    const Scripts::PatternLook look
+        = Scripts::lookFor(rule.pattern, Scripts::decodeWithEnds(page, recent.mid(from)),
+            qsizetype(std::max(rule.searchedTo, lookStart) - lookStart));
+    if (look.tooCostly) {
+        switchOff(index, Off::TooCostly);
+        return -1;
+    }
+    rule.searchedTo = lookStart + look.settled;
+    return look.end < 0 ? -1 : from + look.end;
+}
+
+void Replies::switchOff(int index, Off why)
+{
+    active[index].rule.enabled = false;
+    emit switchedOff(index, why);
+}
+
 void Replies::fire(int index)
 {
     Active &rule = active[index];
@@ -145,16 +163,11 @@ void Replies::fire(int index)
     rule.firings.push_back(now);
     while (!rule.firings.empty() && rule.firings.front() <= now - 1000)
         rule.firings.pop_front();
-    if (rule.firings.size() > mostPerSecond) {
-        rule.rule.enabled = false;
-        emit switchedOff(index, true);
-        return;
-    }
+    if (rule.firings.size() > mostPerSecond)
+        return switchOff(index, Off::TooOften);
     const QByteArray answer = rule.answer;
-    if (rule.rule.once) {
-        rule.rule.enabled = false;
-        emit switchedOff(index, false);
-    }
+    if (rule.rule.once)
+        switchOff(index, Off::Once);
     const auto send = [this, answer] {
         line.SENDSTRING(answer);
         emit replied(answer);

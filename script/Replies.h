@@ -11,9 +11,11 @@
 // fired, over the last 64 KiB, so the bytes that fired it do not fire it
 // again. A texts' escapes are those of a script's quoted text (\r \n \t
 // \\ \" \xHH) and it is encoded in the code page the rules are set in; a
-// pattern reads the bytes in that code page. A rule that fires more than
-// 10 times within a second is switched off, as a reply that calls itself
-// forth would otherwise flood the line.
+// pattern reads the bytes in that code page, and is matched as a script's
+// expect is: within the engine's budget and only from where a match can
+// still begin. A rule that fires more than 10 times within a second is
+// switched off, as a reply that calls itself forth would otherwise flood
+// the line, and so is a rule whose pattern the engine gives up on.
 #pragma once
 
 #include "serial/CodePage.h"
@@ -47,6 +49,9 @@ class Replies : public QObject {
 
 public:
     static constexpr int mostPerSecond = 10;
+    // Why a rule went off by itself.
+    enum class Off { Once, TooOften, TooCostly };
+    Q_ENUM(Off)
 
     explicit Replies(SerialLine &line, QObject *parent = nullptr);
 
@@ -60,8 +65,9 @@ public:
 
 signals:
     void replied(const QByteArray &bytes);
-    // The rule fired once and is done, or fired too often: it is now off.
-    void switchedOff(int rule, bool tooOften);
+    // The rule fired once and is done, fired too often, or the engine gave
+    // up on its pattern: it is now off.
+    void switchedOff(int rule, Replies::Off why);
 
 private:
     struct Active {
@@ -70,11 +76,15 @@ private:
         QRegularExpression pattern;
         QByteArray answer;
         qint64 lookedTo = 0; // in all that arrived, where it looks on from
-        qint64 searchedTo = 0; // where a text or hex trigger was last looked for up to
+        // Where a text or hex trigger was last looked for up to; where a
+        // pattern can still begin to match.
+        qint64 searchedTo = 0;
         std::deque<qint64> firings; // ms on the clock, within the last second
         bool usable = false;
     };
     void look(int index);
+    qsizetype patternEnd(int index, qsizetype from);
+    void switchOff(int index, Off why);
     void fire(int index);
 
     SerialLine &line;

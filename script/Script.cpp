@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -541,20 +542,36 @@ void add(Scripts::DecodedBytes &decoded, char32_t character, qsizetype end)
     }
 }
 
+int utf8Length(unsigned char lead)
+{
+    return lead < 0x80                ? 1
+        : lead >= 0xC2 && lead < 0xE0 ? 2
+        : lead >= 0xE0 && lead < 0xF0 ? 3
+        : lead >= 0xF0 && lead < 0xF5 ? 4
+                                      : 0;
+}
+
+// Where the bytes end inside a character that the next bytes may finish.
+qsizetype unfinishedTail(const unsigned char *data, qsizetype size)
+{
+    for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
+        const unsigned char byte = data[size - back];
+        if ((byte & 0xC0) != 0x80)
+            return utf8Length(byte) > back ? size - back : size;
+    }
+    return size;
+}
+
 // UTF-8 by hand, since a piece may start inside a character: a byte that
 // begins no whole character stands for itself as U+FFFD.
 Scripts::DecodedBytes decodeUtf8(const QByteArray &bytes)
 {
     Scripts::DecodedBytes decoded;
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const qsizetype size = bytes.size();
+    const qsizetype size = unfinishedTail(data, bytes.size());
     for (qsizetype at = 0; at < size;) {
         const unsigned char lead = data[at];
-        const int length = lead < 0x80    ? 1
-            : lead >= 0xC2 && lead < 0xE0 ? 2
-            : lead >= 0xE0 && lead < 0xF0 ? 3
-            : lead >= 0xF0 && lead < 0xF5 ? 4
-                                          : 0;
+        const int length = utf8Length(lead);
         char32_t character = length == 1 ? lead
             : length == 2                ? lead & 0x1F
             : length == 3                ? lead & 0x0F
@@ -574,6 +591,9 @@ Scripts::DecodedBytes decodeUtf8(const QByteArray &bytes)
         at += length;
         add(decoded, character, at);
     }
+    decoded.whole = decoded.text.size();
+    for (qsizetype at = size; at < bytes.size();)
+        add(decoded, 0xFFFD, ++at);
     return decoded;
 }
 
@@ -590,6 +610,7 @@ Scripts::DecodedBytes Scripts::decodeWithEnds(CodePage page, const QByteArray &b
         decoded.text += CodePages::decodeByte(page, static_cast<unsigned char>(bytes[i]));
         decoded.ends.push_back(i + 1);
     }
+    decoded.whole = decoded.text.size();
     return decoded;
 }
 
@@ -598,4 +619,39 @@ Script Scripts::parse(const QByteArray &text)
     Reader reader;
     reader.read(text);
     return reader.script;
+}
+
+QRegularExpression Scripts::withBudget(const QRegularExpression &pattern)
+{
+    QRegularExpression bounded(
+        QStringLiteral("(*LIMIT_MATCH=%1)").arg(patternBudget) + pattern.pattern(),
+        pattern.patternOptions());
+    bounded.optimize();
+    return bounded;
+}
+
+// A match that is only partial reached the end of what arrived: it may yet
+// become whole, so the look after the next bytes starts from it. A place
+// tried without reaching the end has failed for good; so the look stops
+// before a character still to be finished. A match that is not
+// valid is the engine giving up (Qt reports no other error for a valid
+// pattern).
+Scripts::PatternLook Scripts::lookFor(
+    const QRegularExpression &pattern, const DecodedBytes &decoded, qsizetype from)
+{
+    const auto byteAt = [&decoded](qsizetype character) {
+        return character > 0 ? decoded.ends[size_t(character - 1)] : 0;
+    };
+    const qsizetype start
+        = std::upper_bound(decoded.ends.begin(), decoded.ends.end(), from) - decoded.ends.begin();
+    const QRegularExpressionMatch match
+        = pattern.match(QStringView(decoded.text).first(decoded.whole),
+            std::min(start, decoded.whole), QRegularExpression::PartialPreferCompleteMatch);
+    if (!match.isValid())
+        return {.tooCostly = true};
+    if (match.hasMatch())
+        return {.end = byteAt(match.capturedEnd(0))};
+    if (match.hasPartialMatch())
+        return {.settled = byteAt(std::max(start, match.capturedStart(0)))};
+    return {.settled = byteAt(decoded.whole)};
 }

@@ -5,7 +5,7 @@
 
 #include "serial/SerialLine.h"
 
-#include <vector>
+#include <algorithm>
 
 namespace {
 
@@ -91,18 +91,40 @@ QString ScriptRunner::timeout() const
                                                          : QString();
 }
 
+QString ScriptRunner::failure() const
+{
+    switch (endedAs) {
+    case Ending::TimedOut:
+        return QStringLiteral("%1 nepřišlo do %2").arg(awaited(), timeout());
+    case Ending::TooCostly:
+        return QStringLiteral("%1: vzor je pro tento text příliš náročný").arg(awaited());
+    default:
+        return {};
+    }
+}
+
 void ScriptRunner::arrived(const QByteArray &bytes)
 {
     if (!running)
         return;
     window += bytes;
-    if (window.size() > Scripts::matchWindow)
-        window.remove(0, window.size() - Scripts::matchWindow);
-    if (waiting && script.steps[current].kind == ScriptStep::Kind::Expect && tryMatch()) {
-        stepTimer.stop();
-        waiting = false;
-        runSteps();
+    if (const qsizetype over = window.size() - Scripts::matchWindow; over > 0) {
+        window.remove(0, over);
+        settled = std::max<qsizetype>(0, settled - over);
     }
+    if (waiting && script.steps[current].kind == ScriptStep::Kind::Expect)
+        settleExpect(lookForExpected());
+}
+
+void ScriptRunner::settleExpect(Look look)
+{
+    if (look == Look::NotYet)
+        return;
+    stepTimer.stop();
+    waiting = false;
+    if (look == Look::TooCostly)
+        return finish(Ending::TooCostly);
+    runSteps();
 }
 
 void ScriptRunner::runSteps()
@@ -139,11 +161,18 @@ bool ScriptRunner::carryOut(const ScriptStep &step)
         serial.SENDSTRING(step.bytes);
         return true;
     }
-    case Kind::Expect:
-        if (tryMatch())
+    case Kind::Expect: {
+        expected = step.pattern.pattern().isEmpty() ? QRegularExpression()
+                                                    : Scripts::withBudget(step.pattern);
+        settled = 0;
+        const Look look = lookForExpected();
+        if (look == Look::TooCostly)
+            finish(Ending::TooCostly);
+        if (look != Look::NotYet)
             return true;
         waitFor(step.ms);
         return false;
+    }
     case Kind::Label:
         return true;
     case Kind::Goto:
@@ -200,23 +229,27 @@ void ScriptRunner::timeUp()
 
 // A match takes what arrived up to its end, so the next expect looks only
 // at what came after it.
-bool ScriptRunner::tryMatch()
+ScriptRunner::Look ScriptRunner::lookForExpected()
 {
     const ScriptStep &step = script.steps[current];
     const Scripts::DecodedBytes decoded = Scripts::decodeWithEnds(step.codePage, window);
     qsizetype end = -1;
     if (step.pattern.pattern().isEmpty()) {
         const qsizetype found = decoded.text.indexOf(step.text);
-        if (found >= 0)
-            end = found + step.text.size();
-    } else if (const QRegularExpressionMatch match = step.pattern.match(decoded.text);
-               match.hasMatch()) {
-        end = match.capturedEnd(0);
+        if (found >= 0) // an expect's text is never empty
+            end = decoded.ends[size_t(found + step.text.size() - 1)];
+    } else {
+        const Scripts::PatternLook look = Scripts::lookFor(expected, decoded, settled);
+        if (look.tooCostly)
+            return Look::TooCostly;
+        settled = look.settled;
+        end = look.end;
     }
     if (end < 0)
-        return false;
-    window.remove(0, end > 0 ? decoded.ends[size_t(end - 1)] : 0);
-    return true;
+        return Look::NotYet;
+    window.remove(0, end);
+    settled = 0;
+    return Look::Found;
 }
 
 // Each byte goes a fixed time after the one before it, and more after a

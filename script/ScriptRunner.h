@@ -10,8 +10,12 @@
 // on and the runner carries on when its time or its text has come. An
 // expect looks at what arrived since the script started or since the
 // previous match, over the last 64 KiB of it, read in the expect's code
-// page. The host hears of each step as it starts (for its status line and
-// its recording) and of the end once.
+// page. A pattern is matched within the engine's budget and only from
+// where a match can still begin, so that no arrival holds the event loop
+// for long; a pattern the engine gives up on fails the script, said as
+// such, never taken for text that did not come. The host hears of each
+// step as it starts (for its status line and its recording) and of the
+// end once.
 #pragma once
 
 #include "Script.h"
@@ -29,6 +33,7 @@ public:
         Done, // past the last step
         Exit, // an exit step
         TimedOut, // an expect ran out of time with nowhere to go
+        TooCostly, // the engine gave up on an expect's pattern
         Stopped, // the host stopped it
     };
 
@@ -55,6 +60,8 @@ public:
     // What the running expect waits for, as written, and how long.
     QString awaited() const;
     QString timeout() const;
+    // In Czech, why an expect failed the script, once it has.
+    QString failure() const;
     // The exit step's code.
     int exitCode() const { return code; }
     // Bytes of a paced send not handed to the line yet.
@@ -76,7 +83,9 @@ private:
     void finish(Ending ending);
     void waitFor(int ms);
     void timeUp();
-    bool tryMatch();
+    enum class Look { Found, NotYet, TooCostly };
+    Look lookForExpected();
+    void settleExpect(Look look);
     void sendPaced(const QByteArray &bytes, std::pair<int, int> pace);
     void sendDueBytes();
 
@@ -90,6 +99,8 @@ private:
     int code = 0;
     QTimer stepTimer;
     QByteArray window; // arrived since the start or the last match, its last 64 KiB
+    QRegularExpression expected; // the running expect's pattern, within the budget
+    qsizetype settled = 0; // in the window, where that pattern can still begin to match
     QByteArray pacedBytes;
     qsizetype pacedNext = 0;
     std::pair<int, int> pacedAt{0, 0};

@@ -81,20 +81,21 @@ void Replying::showDialog()
     dialog->open();
 }
 
-void Replying::switchedOff(int rule, bool tooOften)
+void Replying::switchedOff(int rule, Replies::Off why)
 {
-    if (!tooOften)
+    if (why == Replies::Off::Once)
         return; // a rule for once is off until the rules are set again
     QList<ReplyRule> kept = rememberedRules();
     if (rule < kept.size())
         kept[rule].enabled = false;
     remember(kept);
     status->showMessage(mode()
-        + QStringLiteral(" : PRAVIDLO ODPOVĚDI %1 VYPNUTO – spouštěč „%2“ přišel víc než %3krát "
-                         "za sekundu")
+        + QStringLiteral(" : PRAVIDLO ODPOVĚDI %1 VYPNUTO – spouštěč „%2“")
               .arg(rule + 1)
               .arg(replies->rules().at(rule).trigger)
-              .arg(Replies::mostPerSecond));
+        + (why == Replies::Off::TooOften
+                ? QStringLiteral(" přišel víc než %1krát za sekundu").arg(Replies::mostPerSecond)
+                : QStringLiteral(": vzor je pro tento text příliš náročný")));
 }
 
 void Replying::remember(const QList<ReplyRule> &rules)

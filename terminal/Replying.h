@@ -5,7 +5,8 @@
 // receive box's menu shows them in a dialog, and they are remembered. They
 // hear bytes as the line receives them and read them in the receive box's
 // code page; a recording notes each reply as sent. A rule switched off
-// for firing too often says so in the status line, and stays off.
+// for firing too often, or for a pattern too costly for the engine, says
+// so in the status line, and stays off.
 #pragma once
 
 #include "script/Replies.h"
@@ -36,7 +37,7 @@ public:
 
 private:
     void showDialog();
-    void switchedOff(int rule, bool tooOften);
+    void switchedOff(int rule, Replies::Off why);
     static void remember(const QList<ReplyRule> &rules);
 
     StatusLine *status;

@@ -140,9 +140,10 @@ void Scripting::finished()
                      .arg(lineNumber);
         break;
     case ScriptRunner::Ending::TimedOut:
-        ending = QStringLiteral(" : SKRIPT SELHAL na řádku %1 – %2 nepřišlo do %3")
+    case ScriptRunner::Ending::TooCostly:
+        ending = QStringLiteral(" : SKRIPT SELHAL na řádku %1 – %2")
                      .arg(lineNumber)
-                     .arg(runner->awaited(), runner->timeout());
+                     .arg(runner->failure());
         break;
     case ScriptRunner::Ending::Stopped:
         ending = QStringLiteral(" : SKRIPT ZASTAVEN na řádku %1").arg(lineNumber)

@@ -12,9 +12,11 @@
 // changes nothing.
 //
 // The text stays exactly as written. When it is wider than the box, the box
-// shows it shortened so that the verdict word stays in view: the mode
+// shows it shortened so that the verdict word stays in view, with the
+// number its reason names first (the line a script waits on): the mode
 // string loses its middle and the reason its end, each marked with an
-// ellipsis. The whole text is the tooltip (with a note after it, such as
+// ellipsis, cut only after a blank or punctuation, never inside a word or
+// a number. The whole text is the tooltip (with a note after it, such as
 // a recording under way) and what accessibility tools read, and with the keyboard focus the box
 // shows the whole text to scroll through and select, as any line box does.
 #pragma once

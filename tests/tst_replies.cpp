@@ -47,6 +47,7 @@ private slots:
     void shouldRefuseARuleThatCannotWork();
     void shouldAnswerAfterItsDelay();
     void shouldSwitchOffARuleFiringTooOften();
+    void shouldSwitchOffARuleWhosePatternIsTooCostly();
     void shouldAnswerOverAPtyWithoutAPoll();
     void shouldStopARuleThatAnswersItselfOverAPty();
 };
@@ -175,10 +176,31 @@ void RepliesTest::shouldSwitchOffARuleFiringTooOften()
     replies.arrived("?");
     QCOMPARE(line.sent.size(), Replies::mostPerSecond);
     QCOMPARE(off.size(), 1);
-    QCOMPARE(off.first(), (QVariantList{0, true}));
+    QCOMPARE(off.first(), (QVariantList{0, QVariant::fromValue(Replies::Off::TooOften)}));
     QVERIFY(!replies.rules().at(0).enabled);
     replies.arrived("A"); // the others go on
     QCOMPARE(line.sent.last(), "B");
+}
+
+// The engine gives up on the pattern: the rule goes off saying why, and the
+// others go on.
+void RepliesTest::shouldSwitchOffARuleWhosePatternIsTooCostly()
+{
+    FakeSerialLine line;
+    Replies replies(line);
+    QSignalSpy off(&replies, &Replies::switchedOff);
+    replies.setRules({rule(When::Pattern, "(a|a)+b$", Reply::Text, "!"),
+                         rule(When::Text, "A", Reply::Text, "B")},
+        CodePage::Windows1250);
+    const QByteArray a12(12, 'a'), a40(40, 'a');
+    replies.arrived(a12 + "b");
+    QCOMPARE(line.sent, QList<QByteArray>{"!"});
+    replies.arrived("\n" + a40 + "b\n\n" + a40 + "b");
+    QCOMPARE(off.size(), 1);
+    QCOMPARE(off.first(), (QVariantList{0, QVariant::fromValue(Replies::Off::TooCostly)}));
+    QVERIFY(!replies.rules().at(0).enabled);
+    replies.arrived("A");
+    QCOMPARE(line.sent, (QList<QByteArray>{"!", "B"}));
 }
 
 void RepliesTest::shouldAnswerOverAPtyWithoutAPoll()

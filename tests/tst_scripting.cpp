@@ -82,6 +82,7 @@ private slots:
     void shouldStopTheScriptSayingWhere();
     void shouldRefuseAScriptWholeInAMessageBox();
     void shouldRefuseAScriptFileThatIsAPipe();
+    void shouldSayHowAScriptFailed_data();
     void shouldSayHowAScriptFailed();
     void shouldStopASendAndAScriptWithOneEscape();
     void shouldNoteEachStepInTheRecording();
@@ -169,12 +170,31 @@ void ScriptingTest::shouldRefuseAScriptFileThatIsAPipe()
     QCOMPARE(shown.settledStatus(), shown.opened);
 }
 
+void ScriptingTest::shouldSayHowAScriptFailed_data()
+{
+    QTest::addColumn<QByteArray>("expect");
+    QTest::addColumn<QByteArray>("arrived");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("out of time") << QByteArray("/OK\\r/") << QByteArray("OK\n")
+                                 << "COM1:9600,N,8,1 : SKRIPT SELHAL na řádku 2 – /OK\\r/ nepřišlo "
+                                    "do 50 ms";
+    QTest::newRow("a pattern too costly")
+        << QByteArray("/(a|a)+b$/") << QByteArray(40, 'a') + "b\n\n" + QByteArray(40, 'a') + "b"
+        << "COM1:9600,N,8,1 : SKRIPT SELHAL na řádku 2 – /(a|a)+b$/: vzor je pro tento text "
+           "příliš náročný";
+}
+
 void ScriptingTest::shouldSayHowAScriptFailed()
 {
-    Window shown("send \"x\"\nexpect /OK\\r/ timeout 50ms\n");
+    QFETCH(QByteArray, expect);
+    QFETCH(QByteArray, arrived);
+    QFETCH(QString, status);
+
+    Window shown("send \"x\"\nexpect " + expect + " timeout 50ms\n");
     shown.item("Spustit skript…")->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(shown.status(),
-        "COM1:9600,N,8,1 : SKRIPT SELHAL na řádku 2 – /OK\\r/ nepřišlo do 50 ms", 2000);
+    shown.line.arrive(arrived, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.status(), status, 2000);
 }
 
 void ScriptingTest::shouldNoteEachStepInTheRecording()

@@ -202,6 +202,10 @@ void ScriptOverPtyTest::shouldEndWithTheCodeOfWhatHappened_data()
                       "send \"spatne\\r\"\nexpect \"Welcome\" timeout 300ms\nexit 9")
         << 0 << 1 << "skript, řádek 6: „Welcome“ nepřišlo do 300 ms"
         << QByteArray("Login incorrect");
+    QTest::newRow("a pattern too costly for what came names its line")
+        << logIn + "send \"echo " + QByteArray(40, 'a') + "b\\r\"\nexpect /(a|a)+b$/ timeout 2s\n"
+        << 0 << 7 << "skript, řádek 9: /(a|a)+b$/: vzor je pro tento text příliš náročný"
+        << QByteArray(40, 'a') + "b\r\n# ";
     QTest::newRow("retries a sleeping board through else and goto")
         << QByteArray("label budit\nsend \"\\r\"\nexpect \"login:\" timeout 200ms else budit\n")
             + logIn.mid(logIn.indexOf("send \"root"))

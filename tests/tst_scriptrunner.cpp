@@ -7,6 +7,7 @@
 #include "FakeSerialLine.h"
 #include "script/ScriptRunner.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -60,6 +61,9 @@ private slots:
     void shouldLookBackOnlyOverTheMatchWindow();
     void shouldRetryThroughElseAndGoto();
     void shouldFailAnExpectThatRunsOutOfTime();
+    void shouldMatchAPatternAsItsTextArrives_data();
+    void shouldMatchAPatternAsItsTextArrives();
+    void shouldNotHoldTheEventLoopOverABigArrival();
     void shouldEndWithTheExitCodeAndRunNothingAfter();
     void shouldSetModemLinesAndHoldBreak();
     void shouldLetGoOfABreakWhenStopped();
@@ -166,6 +170,78 @@ void ScriptRunnerTest::shouldFailAnExpectThatRunsOutOfTime()
     QCOMPARE(run.runner.line(), 3);
     QCOMPARE(run.runner.awaited(), "/OK|HOTOVO/");
     QCOMPARE(run.actions(), QStringList{"a"});
+}
+
+void ScriptRunnerTest::shouldMatchAPatternAsItsTextArrives_data()
+{
+    QTest::addColumn<QByteArray>("pattern");
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::addColumn<ScriptRunner::Ending>("ending");
+    QTest::addColumn<QString>("failure");
+
+    const QByteArray a12(12, 'a'), a40(40, 'a');
+    QTest::newRow("a costly pattern that matches soon enough")
+        << QByteArray("/(a|a)+b$/") << QList<QByteArray>{a12 + "b\n\n" + a12 + "b"}
+        << ScriptRunner::Ending::Done << QString();
+    QTest::newRow("the same pattern the engine gives up on")
+        << QByteArray("/(a|a)+b$/") << QList<QByteArray>{a40 + "b\n\n" + a40 + "b"}
+        << ScriptRunner::Ending::TooCostly << "/(a|a)+b$/: vzor je pro tento text příliš náročný";
+    QTest::newRow("a match over three pieces")
+        << QByteArray("/verze \\d+\\.\\d+/") << QList<QByteArray>{"ver", "ze 1", ".2"}
+        << ScriptRunner::Ending::Done << QString();
+    QTest::newRow("a start that fails, then one that matches")
+        << QByteArray("/ab+c/") << QList<QByteArray>{"abb", "bx ab", "c"}
+        << ScriptRunner::Ending::Done << QString();
+    QTest::newRow("a lookbehind into an earlier piece")
+        << QByteArray("/(?<=x)y/") << QList<QByteArray>{"x", "y"} << ScriptRunner::Ending::Done
+        << QString();
+    QTest::newRow("a word boundary against an earlier piece")
+        << QByteArray("/\\bOK\\b/") << QList<QByteArray>{"xOK", "OK"}
+        << ScriptRunner::Ending::TimedOut << "/\\bOK\\b/ nepřišlo do 50 ms";
+    QTest::newRow("the end of what arrived") << QByteArray("/OK$/") << QList<QByteArray>{"O", "K"}
+                                             << ScriptRunner::Ending::Done << QString();
+    QTest::newRow("text that does not come")
+        << QByteArray("/login:/") << QList<QByteArray>{"log", "out"}
+        << ScriptRunner::Ending::TimedOut << "/login:/ nepřišlo do 50 ms";
+}
+
+// Each piece arrives on its own, as the line hands it over; the step waits
+// on line 3.
+void ScriptRunnerTest::shouldMatchAPatternAsItsTextArrives()
+{
+    QFETCH(QByteArray, pattern);
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(ScriptRunner::Ending, ending);
+    QFETCH(QString, failure);
+
+    Run run("send \"a\"\n\nexpect " + pattern + " timeout 50ms\nsend \"b\"");
+    run.runner.start();
+    for (const QByteArray &piece : pieces)
+        run.line.arrive(piece, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(run.ended(), 2000);
+    QCOMPARE(run.ending(), ending);
+    QCOMPARE(run.runner.line(), ending == ScriptRunner::Ending::Done ? 4 : 3);
+    QCOMPARE(run.runner.failure(), failure);
+}
+
+// Lines that the pattern backtracks over at length, none of which it
+// matches, arriving a piece at a time: each look goes over what came since
+// the last, not over the whole window again.
+void ScriptRunnerTest::shouldNotHoldTheEventLoopOverABigArrival()
+{
+    Run run("expect /(a|a)+b$/ timeout 60s");
+    run.runner.start();
+    const QByteArray line = QByteArray(12, 'a') + "b\r\n";
+    const QByteArray piece = line.repeated(512 / line.size());
+    QElapsedTimer clock;
+    for (qsizetype arrived = 0; arrived < Scripts::matchWindow; arrived += piece.size()) {
+        clock.start();
+        run.line.arrive(piece, 0);
+        const qint64 tookMs = clock.elapsed();
+        QVERIFY2(
+            tookMs < 100, qPrintable(QStringLiteral("%1 ms after %2 B").arg(tookMs).arg(arrived)));
+    }
+    QVERIFY(!run.ended());
 }
 
 void ScriptRunnerTest::shouldEndWithTheExitCodeAndRunNothingAfter()

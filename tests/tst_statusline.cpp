@@ -16,6 +16,8 @@ class StatusLineTest : public QObject {
 private slots:
     void shouldKeepThePortsStateUnderItsMessages_data();
     void shouldKeepThePortsStateUnderItsMessages();
+    void shouldShortenOnlyBetweenWordsKeepingTheState_data();
+    void shouldShortenOnlyBetweenWordsKeepingTheState();
 };
 
 // Each step is "state TEXT", "show NAME TEXT", "update NAME TEXT" or
@@ -79,6 +81,67 @@ void StatusLineTest::shouldKeepThePortsStateUnderItsMessages()
     for (const QList<QVariant> &signal : saying)
         heard << signal.at(0).toString();
     QCOMPARE(heard, said);
+}
+
+void StatusLineTest::shouldShortenOnlyBetweenWordsKeepingTheState_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("kept"); // shown whole however short the box
+
+    const QString script
+        = QStringLiteral("COM1:9600,N,8,1 : SKRIPT – řádek %1 – čeká na „login:“ (nejvýš 2 s)");
+    const QList<std::pair<QString, QString>> texts{
+        {script.arg(10), " : SKRIPT – řádek 10"},
+        {script.arg(12), " : SKRIPT – řádek 12"},
+        {script.arg(123), " : SKRIPT – řádek 123"},
+        {"COM1:9600,N,8,1 : PRAVIDLO ODPOVĚDI 1 VYPNUTO – spouštěč „AT“ přišel víc než 10krát "
+         "za sekundu",
+            " : PRAVIDLO ODPOVĚDI 1 VYPNUTO"},
+        {"/dev/ttyUSB0:115200,N,8,1 : NEOTEVŘEN – přístup odepřen – je třeba být ve skupině "
+         "dialout",
+            " : NEOTEVŘEN"},
+        {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0:19200,N,8,1,X : "
+         "OTEVŘEN",
+            " : OTEVŘEN"},
+        {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0:19200,N,8,1,X : "
+         "ODESÍLÁ SE – zbývá 183 640 B",
+            " : ODESÍLÁ SE"},
+    };
+    for (const auto &[text, kept] : texts)
+        for (const int width : {200, 280, 360})
+            QTest::addRow("%s at %d px", qPrintable(text.section(" : ", 1)), width)
+                << text << width << kept;
+}
+
+// A cut falls at a blank or punctuation and never between the digits of a
+// number, and the ellipsis marks it.
+void StatusLineTest::shouldShortenOnlyBetweenWordsKeepingTheState()
+{
+    QFETCH(QString, text);
+    QFETCH(int, width);
+    QFETCH(QString, kept);
+
+    StatusLine status;
+    status.resize(width, status.sizeHint().height());
+    status.setPortState(text);
+    const QString shown = status.displayedText();
+    QVERIFY2(shown != text, "too wide a box to shorten the text");
+    QVERIFY2(shown.contains(kept), qPrintable(shown));
+    QCOMPARE(status.toolTip(), text);
+    for (const QString &piece : shown.split(u'…')) {
+        const qsizetype at = text.indexOf(piece);
+        QVERIFY2(at >= 0, qPrintable(piece + " is not in " + text));
+        const qsizetype end = at + piece.size();
+        for (const qsizetype cut : {at, end}) {
+            if (cut == 0 || cut == text.size())
+                continue;
+            QVERIFY2(!(text[cut - 1].isLetterOrNumber() && text[cut].isLetterOrNumber()),
+                qPrintable("cut in a word: " + shown));
+            QVERIFY2(!(cut >= 2 && text[cut - 2].isDigit() && text[cut].isDigit()),
+                qPrintable("cut in a number: " + shown));
+        }
+    }
 }
 
 QTEST_MAIN(StatusLineTest)
