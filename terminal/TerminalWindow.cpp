@@ -282,6 +282,7 @@ void Terminal::buildControls()
     setUpReceiveBox();
     // A script and the reply rules hear bytes as the line receives them.
     line.bytesArrived = [this](const QByteArray &bytes) {
+        recording->heard(bytes.size());
         scripting->arrived(bytes);
         replying->arrived(bytes);
     };

@@ -363,8 +363,8 @@ void ScriptOverPtyTest::shouldRecordEachStepBesideWhatArrived()
             entries << Windows1250::decode(line.mid(24).chopped(1));
     const QStringList expected{"* " + pty.portPath() + " : OTEVŘEN",
         "# skript, řádek 1: send \"\\r\"", "# skript, řádek 2: expect \"login:\" timeout 2s",
-        "> root\r", "# skript, řádek 5: sendsecret \"******\"", "> ******", "< Welcome",
-        "# skript, řádek 7: mark \"přihlášen\"", "# značka: přihlášen",
+        "< login: ", "> root\r", "+ Password: ", "# skript, řádek 5: sendsecret \"******\"",
+        "> ******", "< Welcome", "# skript, řádek 7: mark \"přihlášen\"", "# značka: přihlášen",
         "* " + pty.portPath() + " : ZAVŘEN"};
     qsizetype at = 0;
     for (const QString &entry : expected) {
