@@ -110,6 +110,12 @@ void Recorder::received(const QByteArray &bytes, qint64 arrivedAt)
         });
 }
 
+void Recorder::received(const ReceivedText &text, qsizetype from, qint64 arrivedAt)
+{
+    received(
+        text.textBytes(from, text.size(), QByteArrayView(&ReceivedText::lineBreak, 1)), arrivedAt);
+}
+
 void Recorder::sent(const QByteArray &bytes, qint64 at)
 {
     handOver({'>', bytes, at});

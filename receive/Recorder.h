@@ -32,6 +32,7 @@
 #pragma once
 
 #include "FileWriter.h"
+#include "ReceivedText.h"
 
 #include <QObject>
 
@@ -57,6 +58,10 @@ public:
     // Bytes the receive box took, as it keeps them, arrived at that time
     // (milliseconds since the epoch).
     void received(const QByteArray &bytes, qint64 arrivedAt);
+    // What the text holds from offset from on, as the receive box reads it
+    // (its line breaks as CR), arrived at that time: the window's recording
+    // and a run without a window read what arrives by this one rule.
+    void received(const ReceivedText &text, qsizetype from, qint64 arrivedAt);
     // A send as it went out, its lines separated by CR LF.
     void sent(const QByteArray &bytes, qint64 at);
     void statusChanged(const QString &status, qint64 at);

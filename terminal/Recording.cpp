@@ -83,7 +83,7 @@ void Recording::stop()
 void Recording::arrived(qsizetype from, qint64 arrivedAt)
 {
     if (recorder)
-        recorder->received(received.text().textBytes(from, received.size(), "\r"), arrivedAt);
+        recorder->received(received.text(), from, arrivedAt);
     takenBytes += received.size() - from;
     release(takenBytes);
 }

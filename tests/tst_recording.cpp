@@ -63,6 +63,7 @@ private slots:
     void shouldShowArrivalTimesBesideBothViews();
     void shouldNoteASendsStartAndEndNotItsCounts();
     void shouldNoteWhatTheStatusLineSaysAndWhatGoesOnWithoutTheWindow();
+    void shouldRecordALineFeedOnlyDeviceAsTheBoxReadsIt();
 
 private:
     QTemporaryDir folder;
@@ -238,6 +239,25 @@ void RecordingTest::shouldNoteWhatTheStatusLineSaysAndWhatGoesOnWithoutTheWindow
         (QByteArrayList{"* P : OTEV\xD8"
                         "EN\r",
             "> AT\r", "< OK\r", "* P : BREAK 250 ms\r"}));
+}
+
+// A device that ends its lines with an LF alone, "Nový řádek i po LF" off
+// (the default): its LFs break no line in the recording, as in the box. A
+// run without a window records it alike (tst_scriptoverpty).
+void RecordingTest::shouldRecordALineFeedOnlyDeviceAsTheBoxReadsIt()
+{
+    const QString path = folder.filePath("lf.txt");
+    FakeSerialLine line;
+    Terminal window(line);
+    window.startRecording(path);
+    line.arrive("eins\nzwei\n", QDateTime::currentMSecsSinceEpoch());
+    QVERIFY(QMetaObject::invokeMethod(&window, "Timer1_Timer"));
+    window.startRecording(folder.filePath("lf-other.txt")); // the first one ends
+    QByteArrayList received;
+    for (const QByteArray &entry : withoutTimes(contents(path)))
+        if (!entry.startsWith("* "))
+            received << entry;
+    QCOMPARE(received, QByteArrayList{"< einszwei\r"});
 }
 
 QTEST_MAIN(RecordingTest)

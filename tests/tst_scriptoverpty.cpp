@@ -177,6 +177,7 @@ private slots:
     void shouldRefuseAScriptItCannotReadWhole_data();
     void shouldRefuseAScriptItCannotReadWhole();
     void shouldRecordEachStepBesideWhatArrived();
+    void shouldRecordALineFeedOnlyDeviceAsTheWindowDoes();
     void shouldEndWithFiveWhenTheRecordingFails_data();
     void shouldEndWithFiveWhenTheRecordingFails();
     void shouldEndWithSixWhenThePortIsLost();
@@ -371,6 +372,28 @@ void ScriptOverPtyTest::shouldRecordEachStepBesideWhatArrived()
         at = entries.indexOf(entry, at);
         QVERIFY2(at >= 0, qPrintable(entry + " not in order in:\n" + entries.join(u'\n')));
     }
+}
+
+// A device that ends its lines with an LF alone: recorded as the window
+// records it with "Nový řádek i po LF" off, its LFs breaking no line
+// (tst_recording holds the window to the same entry).
+void ScriptOverPtyTest::shouldRecordALineFeedOnlyDeviceAsTheWindowDoes()
+{
+    PtyPair pty;
+    QTemporaryDir directory;
+    const QString record = directory.filePath("zaznam.txt");
+    ScriptProcess run("send \"x\"\nexpect \"zwei\"\n", {"--record", record, pty.portPath()});
+    QCOMPARE(pty.readAsDevice(1, 10000), "x");
+    pty.writeAsDevice("eins\nzwei\n");
+    QTRY_VERIFY_WITH_TIMEOUT(run.finished(), 10000);
+    QCOMPARE(run.process.exitCode(), 0);
+    QFile file(record);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArrayList received;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.size() > 24 && (line[24] == '<' || line[24] == '+'))
+            received << line.mid(24);
+    QCOMPARE(received, QByteArrayList{"< einszwei\r"});
 }
 
 void ScriptOverPtyTest::shouldEndWithSixWhenThePortIsLost()
