@@ -376,7 +376,9 @@ void ScriptOverPtyTest::shouldRecordEachStepBesideWhatArrived()
 
 // A device that ends its lines with an LF alone: recorded as the window
 // records it with "Nový řádek i po LF" off, its LFs breaking no line
-// (tst_recording holds the window to the same entry).
+// (tst_recording holds the window to the same entry). The script ends on
+// a match in a line still waiting for its break: the line goes before the
+// port's close.
 void ScriptOverPtyTest::shouldRecordALineFeedOnlyDeviceAsTheWindowDoes()
 {
     PtyPair pty;
@@ -389,11 +391,13 @@ void ScriptOverPtyTest::shouldRecordALineFeedOnlyDeviceAsTheWindowDoes()
     QCOMPARE(run.process.exitCode(), 0);
     QFile file(record);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QByteArrayList received;
+    QStringList entries; // without their times and the script's steps
     for (const QByteArray &line : file.readAll().split('\n'))
-        if (line.size() > 24 && (line[24] == '<' || line[24] == '+'))
-            received << line.mid(24);
-    QCOMPARE(received, QByteArrayList{"< einszwei\r"});
+        if (line.size() > 24 && line[24] != '#')
+            entries << Windows1250::decode(line.mid(24).chopped(1));
+    QCOMPARE(entries,
+        (QStringList{"* " + pty.portPath() + " : OTEVŘEN", "> x", "< einszwei",
+            "* " + pty.portPath() + " : ZAVŘEN"}));
 }
 
 void ScriptOverPtyTest::shouldEndWithSixWhenThePortIsLost()
