@@ -110,6 +110,12 @@ void Recorder::received(const QByteArray &bytes, qint64 arrivedAt)
         });
 }
 
+void Recorder::received(const ReceivedText &text, qsizetype from, qint64 arrivedAt)
+{
+    received(
+        text.textBytes(from, text.size(), QByteArrayView(&ReceivedText::lineBreak, 1)), arrivedAt);
+}
+
 void Recorder::sent(const QByteArray &bytes, qint64 at)
 {
     handOver({'>', bytes, at});
@@ -161,9 +167,12 @@ int Recorder::Entries::writeWaitingLine(LogFile &file, qint64 arrivedBy)
 
 // A send's lines are entries of their own; of received bytes, a whole line
 // goes into its entry straight, and only a line still waiting for its break
-// is kept.
+// is kept. What arrived of that line goes before any other entry, as it may
+// be what a reply or a script's step answers: a cause comes first.
 void Recorder::Entries::make(const Event &event)
 {
+    if (event.kind != '<' && !waitingLine.isEmpty())
+        makeWaitingLine();
     if (event.kind == '>') {
         qsizetype from = 0;
         for (qsizetype lineBreak; (lineBreak = event.bytes.indexOf("\r\n", from)) >= 0;

@@ -17,9 +17,10 @@
 // line of a send, "<" a received line, with the time its first byte arrived
 // and its bytes as the receive box keeps them (the box's CR ends it; every
 // other byte as it came). A line with no line break yet is written after a
-// second with what it has, and what follows of it comes later in entries
-// marked "+", each with its own time, so a reader joins them; nothing that
-// arrived waits longer than a second. The file is appended to, never cut.
+// second with what it has, or before any other entry comes, and what
+// follows of it comes later in entries marked "+", each with its own time,
+// so a reader joins them; nothing that arrived waits longer than a second,
+// nor goes after what came later. The file is appended to, never cut.
 // The window only hands over what happened; the program's file writer
 // (FileWriter) makes the entries on its thread, writes each handover as a
 // batch under the file's advisory lock, so that a record saved into the
@@ -31,6 +32,7 @@
 #pragma once
 
 #include "FileWriter.h"
+#include "ReceivedText.h"
 
 #include <QObject>
 
@@ -56,6 +58,10 @@ public:
     // Bytes the receive box took, as it keeps them, arrived at that time
     // (milliseconds since the epoch).
     void received(const QByteArray &bytes, qint64 arrivedAt);
+    // What the text holds from offset from on, as the receive box reads it
+    // (its line breaks as CR), arrived at that time: the window's recording
+    // and a run without a window read what arrives by this one rule.
+    void received(const ReceivedText &text, qsizetype from, qint64 arrivedAt);
     // A send as it went out, its lines separated by CR LF.
     void sent(const QByteArray &bytes, qint64 at);
     void statusChanged(const QString &status, qint64 at);

@@ -6,6 +6,7 @@
 #include "Script.h"
 #include "ScriptFile.h"
 #include "ScriptRunner.h"
+#include "receive/ReceivedText.h"
 #include "receive/Recorder.h"
 #include "serial/Reasons.h"
 #include "serial/SerialLine.h"
@@ -82,30 +83,6 @@ QString endedBySignal(int number)
     Q_UNUSED(number);
     return QStringLiteral("přerušeno na řádku %1");
 }
-
-// The receive box's lines as a recording keeps them: a CR ends a line, and
-// an LF after it, or alone, does the same once.
-class RecordedLines {
-public:
-    QByteArray boxed(const QByteArray &bytes)
-    {
-        QByteArray lines;
-        lines.reserve(bytes.size());
-        for (const char byte : bytes) {
-            if (byte == '\n') {
-                if (!afterCarriageReturn)
-                    lines += '\r';
-            } else {
-                lines += byte;
-            }
-            afterCarriageReturn = byte == '\r';
-        }
-        return lines;
-    }
-
-private:
-    bool afterCarriageReturn = false;
-};
 
 class Run : public QObject {
 public:
@@ -211,8 +188,22 @@ private:
     {
         writeOut(bytes);
         if (recorder)
-            recorder->received(lines.boxed(bytes), QDateTime::currentMSecsSinceEpoch());
+            record(bytes);
         runner.arrived(bytes);
+    }
+
+    // Recorded as the window records what its receive box takes, with a
+    // lone LF breaking no line, as the box's default is. Read so, bytes
+    // need none that came before them: what was recorded is let go a block
+    // at a time, and a run of days holds no more.
+    void record(const QByteArray &bytes)
+    {
+        if (received.size() >= ReceivedText::blockSize)
+            received.clear();
+        const qsizetype from = received.size();
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        received.append(bytes, now);
+        recorder->received(received, from, now);
     }
 
     // The line hands out what it received: already written as it came.
@@ -332,7 +323,7 @@ private:
     const QString mode;
     Recorder *recorder;
     ScriptRunner runner;
-    RecordedLines lines;
+    ReceivedText received; // what arrived, until it is recorded
     QTimer followTimer;
     bool ending = false;
     bool portGone = false;

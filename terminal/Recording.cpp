@@ -15,6 +15,8 @@
 #include <QFileInfo>
 #include <QWidget>
 
+#include <limits>
+
 Recording::Recording(StatusLine *status, const ReceivedDocument &received, QWidget *window)
     : QObject(window)
     , status(status)
@@ -25,8 +27,9 @@ Recording::Recording(StatusLine *status, const ReceivedDocument &received, QWidg
     item->setCheckable(true);
     connect(item, &QAction::triggered, this, &Recording::choose);
     connect(status, &StatusLine::said, this, [this](const QString &said) {
-        if (recorder)
-            recorder->statusChanged(said, QDateTime::currentMSecsSinceEpoch());
+        record([this, said, at = QDateTime::currentMSecsSinceEpoch()] {
+            recorder->statusChanged(said, at);
+        });
     });
     connect(&received, &ReceivedDocument::appended, this, &Recording::arrived);
 }
@@ -67,8 +70,10 @@ void Recording::start(const QString &path)
     follow();
 }
 
+// Entries still held go into the file they belong to.
 void Recording::stop()
 {
+    release(std::numeric_limits<qint64>::max());
     delete std::exchange(recorder, nullptr);
     item->setChecked(false);
     status->setNote(QString());
@@ -78,19 +83,50 @@ void Recording::stop()
 void Recording::arrived(qsizetype from, qint64 arrivedAt)
 {
     if (recorder)
-        recorder->received(received.text().textBytes(from, received.size(), "\r"), arrivedAt);
+        recorder->received(received.text(), from, arrivedAt);
+    takenBytes += received.size() - from;
+    release(takenBytes);
+}
+
+void Recording::heard(qsizetype count)
+{
+    heardBytes += count;
+}
+
+void Recording::caughtUp()
+{
+    takenBytes = heardBytes;
+    release(takenBytes);
 }
 
 void Recording::sent(const QByteArray &bytes)
 {
-    if (recorder)
-        recorder->sent(bytes, QDateTime::currentMSecsSinceEpoch());
+    record([this, bytes, at = QDateTime::currentMSecsSinceEpoch()] { recorder->sent(bytes, at); });
 }
 
 void Recording::note(const QString &text)
 {
-    if (recorder)
-        recorder->note(text, QDateTime::currentMSecsSinceEpoch());
+    record([this, text, at = QDateTime::currentMSecsSinceEpoch()] { recorder->note(text, at); });
+}
+
+// Once one entry waits, those after it wait behind it.
+void Recording::record(std::function<void()> entry)
+{
+    if (!recorder)
+        return;
+    if (held.empty() && takenBytes >= heardBytes)
+        return entry();
+    held.push_back({heardBytes, std::move(entry)});
+}
+
+// The entries whose causes the document has taken by now.
+void Recording::release(qint64 taken)
+{
+    while (!held.empty() && held.front().heardBefore <= taken) {
+        const std::function<void()> write = std::move(held.front().write);
+        held.pop_front();
+        write();
+    }
 }
 
 bool Recording::isBehind() const

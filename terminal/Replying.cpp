@@ -3,7 +3,6 @@
 
 #include "Replying.h"
 
-#include "Recording.h"
 #include "Remembered.h"
 #include "ReplyRulesDialog.h"
 #include "StatusLine.h"
@@ -40,8 +39,8 @@ QList<ReplyRule> rememberedRules()
 
 } // namespace
 
-Replying::Replying(SerialLine &line, StatusLine *status, Recording *recording,
-    std::function<QString()> mode, std::function<CodePage()> codePage, QWidget *window)
+Replying::Replying(SerialLine &line, StatusLine *status, std::function<QString()> mode,
+    std::function<CodePage()> codePage, QWidget *window)
     : QObject(window)
     , status(status)
     , mode(std::move(mode))
@@ -51,7 +50,7 @@ Replying::Replying(SerialLine &line, StatusLine *status, Recording *recording,
     , replies(new Replies(line, this))
 {
     connect(item, &QAction::triggered, this, &Replying::showDialog);
-    connect(replies, &Replies::replied, recording, &Recording::sent);
+    connect(replies, &Replies::replied, this, &Replying::replied);
     connect(replies, &Replies::switchedOff, this, &Replying::switchedOff);
     replies->setRules(rememberedRules(), this->codePage());
 }

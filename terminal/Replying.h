@@ -4,9 +4,9 @@
 // The reply rules in the window (Replies): "Pravidla odpovědí…" in the
 // receive box's menu shows them in a dialog, and they are remembered. They
 // hear bytes as the line receives them and read them in the receive box's
-// code page; a recording notes each reply as sent. A rule switched off
-// for firing too often, or for a pattern too costly for the engine, says
-// so in the status line, and stays off.
+// code page; each reply is said, for the window to record. A rule switched
+// off for firing too often, or for a pattern too costly for the engine,
+// says so in the status line, and stays off.
 #pragma once
 
 #include "script/Replies.h"
@@ -18,7 +18,6 @@
 
 class QAction;
 class QWidget;
-class Recording;
 class Replies;
 class SerialLine;
 class StatusLine;
@@ -27,13 +26,17 @@ class Replying : public QObject {
     Q_OBJECT
 
 public:
-    Replying(SerialLine &line, StatusLine *status, Recording *recording,
-        std::function<QString()> mode, std::function<CodePage()> codePage, QWidget *window);
+    Replying(SerialLine &line, StatusLine *status, std::function<QString()> mode,
+        std::function<CodePage()> codePage, QWidget *window);
 
     QAction *choice() const { return item; }
     void arrived(const QByteArray &bytes);
     // The rules again, as the code page may have changed.
     void apply();
+
+signals:
+    // A reply handed to the line.
+    void replied(const QByteArray &bytes);
 
 private:
     void showDialog();

@@ -80,7 +80,7 @@ void Scripting::start(const QString &path)
     connect(runner, &ScriptRunner::outputLineSet, this, &Scripting::outputLineSet);
     connect(runner, &ScriptRunner::marked, this,
         [this](const QString &text) { note(QStringLiteral("značka: ") + text); });
-    connect(runner, &ScriptRunner::sent, recording, &Recording::sent);
+    connect(runner, &ScriptRunner::sent, this, &Scripting::sent);
     connect(runner, &ScriptRunner::finished, this, &Scripting::finished);
     note(QStringLiteral("skript %1").arg(QDir::toNativeSeparators(path)));
     stopItem->setEnabled(true);

@@ -53,6 +53,8 @@ public:
 signals:
     // A dtr or rts step set that line.
     void outputLineSet(bool isDtr, bool on);
+    // A send step handed these bytes to the line.
+    void sent(const QByteArray &bytes);
 
 private:
     void choose();

@@ -23,8 +23,19 @@ void Terminal::setUpSending()
     sending = new Sending(
         line, Text4, Text2, [this] { return Text1->text(); },
         [this] { return received->howRead().codePage; }, this);
-    connect(sending, &Sending::sent, recording, &Recording::sent);
+    connect(sending, &Sending::sent, this, &Terminal::noteSent);
     setUpScripting();
+}
+
+// The send box, a script and the reply rules hand their bytes to the line
+// whether a port is open or not, and a closed line drops them: only what
+// went out is recorded as sent, and the status line says when nothing did.
+void Terminal::noteSent(const QByteArray &bytes)
+{
+    if (openMode.isEmpty())
+        Text2->showMessage(Text1->text() + QStringLiteral(" : NEODESLÁNO – port není otevřen"));
+    else
+        recording->sent(bytes);
 }
 
 // A script's dtr and rts steps show in their boxes.
@@ -33,6 +44,7 @@ void Terminal::setUpScripting()
     scripting = new Scripting(
         line, Text2, recording, [this] { return Text1->text(); }, this);
     Text4->addActions(scripting->items());
+    connect(scripting, &Scripting::sent, this, &Terminal::noteSent);
     connect(scripting, &Scripting::outputLineSet, this,
         [this](bool isDtr, bool on) { (isDtr ? Check1 : Check2)->setChecked(on); });
     // With a send and a script both under way, Escape is both their keys,

@@ -126,6 +126,7 @@ private:
 
     void setUpSending();
     void setUpScripting();
+    void noteSent(const QByteArray &bytes);
 
     SerialLine &line;
 
@@ -180,7 +181,7 @@ private:
     Replying *replying = nullptr; // the reply rules
 
     // The plot's window while open, and the mode string of the open port
-    // it is titled with (empty while none is open).
+    // it is titled with (empty while none is open, when sends go nowhere).
     QPointer<PlotWindow> plotWindow;
     QString openMode;
     void showOpenMode(const QString &mode);

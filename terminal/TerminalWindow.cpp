@@ -282,6 +282,7 @@ void Terminal::buildControls()
     setUpReceiveBox();
     // A script and the reply rules hear bytes as the line receives them.
     line.bytesArrived = [this](const QByteArray &bytes) {
+        recording->heard(bytes.size());
         scripting->arrived(bytes);
         replying->arrived(bytes);
     };
@@ -347,8 +348,9 @@ void Terminal::setUpReceiveBox()
     connect(hex, &QAction::toggled, this, showHex);
     showHex(hex->isChecked());
     replying = new Replying(
-        line, Text2, recording, [this] { return Text1->text(); },
+        line, Text2, [this] { return Text1->text(); },
         [this] { return received->howRead().codePage; }, this);
+    connect(replying, &Replying::replied, this, &Terminal::noteSent);
     Text5->addAction(replying->choice());
     hexView->addAction(replying->choice());
 }

@@ -163,6 +163,7 @@ void ReceiveReadingTest::shouldSendAndSaveInTheChosenCodePage()
     Terminal window(line);
     window.timeOfDay = [] { return QTime(14, 3, 59); };
     receiveBoxItem(window, codePage)->trigger();
+    control<QPushButton>(window, "Command8")->click();
     window.startRecording("recording.txt");
     receive(window, line, espLog);
     control<QPlainTextEdit>(window, "Text4")->setPlainText(QStringLiteral("č€\nA"));

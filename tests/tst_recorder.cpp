@@ -73,7 +73,8 @@ private:
 };
 
 // Received bytes as the box keeps them, sends and status changes, each a
-// line of its own after what the file held.
+// line of its own after what the file held, in the order they came: what
+// arrived of a line goes before whatever came after it.
 void RecorderTest::shouldRecordEachEventAsALine_data()
 {
     const qint64 t = QDateTime(QDate(2026, 12, 13), QTime(5, 17, 46, 123)).toMSecsSinceEpoch();
@@ -104,6 +105,12 @@ void RecorderTest::shouldRecordEachEventAsALine_data()
                                                "COM1 : ZAV\xD8"
                                                "EN")
             + entry(t + 1, '>', "ATI") + entry(t + 2, '<', "modem");
+    QTest::newRow("a send while a line waits for its break")
+        << "rsr" << QByteArrayList{"login: ", "root\r", "Password\r"}
+        << entry(t, '<', "login: ") + entry(t + 1, '>', "root\r") + entry(t + 2, '+', "Password");
+    QTest::newRow("a status change while a line waits for its break")
+        << "rtr" << QByteArrayList{"AT", "COM1 : BREAK", "\r"}
+        << entry(t, '<', "AT") + entry(t + 1, '*', "COM1 : BREAK");
 }
 
 void RecorderTest::shouldRecordEachEventAsALine()

@@ -9,6 +9,7 @@
 #include "serial/Windows1250.h"
 #include "terminal/MessageBox.h"
 #include "terminal/Recording.h"
+#include "terminal/Remembered.h"
 #include "terminal/StatusLine.h"
 #include "terminal/Terminal.h"
 
@@ -63,6 +64,9 @@ private slots:
     void shouldShowArrivalTimesBesideBothViews();
     void shouldNoteASendsStartAndEndNotItsCounts();
     void shouldNoteWhatTheStatusLineSaysAndWhatGoesOnWithoutTheWindow();
+    void shouldRecordALineFeedOnlyDeviceAsTheBoxReadsIt();
+    void shouldRecordOnlyWhatWentOut_data();
+    void shouldRecordOnlyWhatWentOut();
 
 private:
     QTemporaryDir folder;
@@ -238,6 +242,74 @@ void RecordingTest::shouldNoteWhatTheStatusLineSaysAndWhatGoesOnWithoutTheWindow
         (QByteArrayList{"* P : OTEV\xD8"
                         "EN\r",
             "> AT\r", "< OK\r", "* P : BREAK 250 ms\r"}));
+}
+
+// A device that ends its lines with an LF alone, "Nový řádek i po LF" off
+// (the default): its LFs break no line in the recording, as in the box. A
+// run without a window records it alike (tst_scriptoverpty).
+void RecordingTest::shouldRecordALineFeedOnlyDeviceAsTheBoxReadsIt()
+{
+    const QString path = folder.filePath("lf.txt");
+    FakeSerialLine line;
+    Terminal window(line);
+    window.startRecording(path);
+    line.arrive("eins\nzwei\n", QDateTime::currentMSecsSinceEpoch());
+    QVERIFY(QMetaObject::invokeMethod(&window, "Timer1_Timer"));
+    window.startRecording(folder.filePath("lf-other.txt")); // the first one ends
+    QByteArrayList received;
+    for (const QByteArray &entry : withoutTimes(contents(path)))
+        if (!entry.startsWith("* "))
+            received << entry;
+    QCOMPARE(received, QByteArrayList{"< einszwei\r"});
+}
+
+void RecordingTest::shouldRecordOnlyWhatWentOut_data()
+{
+    QTest::addColumn<QString>("sender"); // "box" or "script"
+    QTest::addColumn<bool>("portOpen");
+    QTest::addColumn<QString>("status"); // once the send is over
+
+    const QString opened = QStringLiteral("COM7:9600 : OTEVŘEN");
+    const QString nothingSent = QStringLiteral("COM7:9600 : NEODESLÁNO – port není otevřen");
+    QTest::newRow("the send box, the port open") << "box" << true << opened;
+    QTest::newRow("the send box, no port open") << "box" << false << nothingSent;
+    QTest::newRow("a script's send, the port open") << "script" << true << opened;
+    QTest::newRow("a script's send, no port open") << "script" << false << nothingSent;
+}
+
+// A closed line drops what it is handed: only what went out is recorded as
+// sent, and the status line says when nothing did.
+void RecordingTest::shouldRecordOnlyWhatWentOut()
+{
+    QFETCH(QString, sender);
+    QFETCH(bool, portOpen);
+    QFETCH(QString, status);
+
+    const QString path = folder.filePath("sent.txt");
+    QFile::remove(path);
+    const QString script = folder.filePath("send.script");
+    QFile scriptFile(script);
+    QVERIFY(scriptFile.open(QIODevice::WriteOnly));
+    scriptFile.write("send \"AT\"\n");
+    scriptFile.close();
+    AnsweredFileDialog dialog(script);
+    rememberedSettings().remove(QStringLiteral("characterDelay")); // unpaced
+    FakeSerialLine line;
+    Terminal window(line);
+    control<QLineEdit>(window, "Text1")->setText("COM7:9600");
+    if (portOpen)
+        control<QPushButton>(window, "Command8")->click();
+    window.startRecording(path);
+    if (sender == u"box") {
+        control<QPlainTextEdit>(window, "Text4")->setPlainText("AT");
+        control<QPushButton>(window, "Command4")->click();
+    } else {
+        menuItem(control<QWidget>(window, "Text4"), QStringLiteral("Spustit skript…"))->trigger();
+    }
+    QCOMPARE(line.sent, QList<QByteArray>{"AT"}); // handed to the line either way
+    QTRY_COMPARE(control<QLineEdit>(window, "Text2")->text(), status);
+    window.startRecording(folder.filePath("sent-other.txt")); // the first one ends
+    QCOMPARE(withoutTimes(contents(path)).contains("> AT\r"), portOpen);
 }
 
 QTEST_MAIN(RecordingTest)

@@ -15,11 +15,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -69,6 +72,8 @@ private slots:
     void shouldAnswerByTheRulesSetAndRememberThem();
     void shouldKeepTheDialogWhileARuleCannotWork();
     void shouldSwitchOffARuleFiringTooOftenAndSaySo();
+    void shouldRecordWhatFiredARuleBeforeItsReply_data();
+    void shouldRecordWhatFiredARuleBeforeItsReply();
 };
 
 void ReplyingTest::shouldAnswerByTheRulesSetAndRememberThem()
@@ -127,6 +132,41 @@ void ReplyingTest::shouldSwitchOffARuleFiringTooOftenAndSaySo()
     QVERIFY(again.line.sent.isEmpty());
     auto *table = control<QTableWidget>(*again.openRules(), "rules");
     QVERIFY(!static_cast<QCheckBox *>(table->cellWidget(0, 0))->isChecked());
+}
+
+void ReplyingTest::shouldRecordWhatFiredARuleBeforeItsReply_data()
+{
+    QTest::addColumn<QByteArray>("arriving");
+
+    QTest::newRow("a whole line") << QByteArray("AT\r");
+    QTest::newRow("a line still waiting for its break") << QByteArray("AT");
+}
+
+// The reply goes out as the line reads the trigger, before the receive
+// box's poll takes it; the recording still puts the cause first.
+void ReplyingTest::shouldRecordWhatFiredARuleBeforeItsReply()
+{
+    QFETCH(QByteArray, arriving);
+    QTemporaryDir directory;
+    const QString record = directory.filePath("zaznam.txt");
+    Window shown;
+    QDialog *dialog = shown.openRules();
+    addRule(dialog, 0, "AT", "OK\\r");
+    dialog->accept();
+    shown.window.startRecording(record);
+    shown.line.sent.clear();
+    shown.line.arrive(arriving, QDateTime::currentMSecsSinceEpoch());
+    QCOMPARE(shown.line.sent, QList<QByteArray>{"OK\r"}); // at once, not at the poll
+    QVERIFY(QMetaObject::invokeMethod(&shown.window, "Timer1_Timer"));
+    shown.window.startRecording(directory.filePath("jiny.txt")); // ends the first
+
+    QFile file(record);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArrayList entries; // without their times and status lines
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.size() > 24 && line[24] != '*')
+            entries << line.mid(24).chopped(1);
+    QCOMPARE(entries, (QByteArrayList{"< AT", "> OK\r"}));
 }
 
 QTEST_MAIN(ReplyingTest)

@@ -217,8 +217,9 @@ void ScriptingTest::shouldNoteEachStepInTheRecording()
             entries << Windows1250::decode(line.mid(24).chopped(1));
     const QStringList expected{"# skript " + shown.directory.filePath("skript.txt"),
         "# skript, řádek 1: send \"AT\\r\"", "> AT\r", "# skript, řádek 2: mark \"začátek\"",
-        "# značka: začátek", "# skript, řádek 3: expect \"OK\"", "# skript doběhl",
-        "< OK"}; // what arrives is noted as the receive box takes it
+        "# značka: začátek", "# skript, řádek 3: expect \"OK\"",
+        "< OK", // heard by the script at once, taken by the receive box at its poll
+        "# skript doběhl"};
     qsizetype at = 0;
     for (const QString &entry : expected) {
         at = entries.indexOf(entry, at);

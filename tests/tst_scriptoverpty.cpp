@@ -177,6 +177,7 @@ private slots:
     void shouldRefuseAScriptItCannotReadWhole_data();
     void shouldRefuseAScriptItCannotReadWhole();
     void shouldRecordEachStepBesideWhatArrived();
+    void shouldRecordALineFeedOnlyDeviceAsTheWindowDoes();
     void shouldEndWithFiveWhenTheRecordingFails_data();
     void shouldEndWithFiveWhenTheRecordingFails();
     void shouldEndWithSixWhenThePortIsLost();
@@ -367,14 +368,40 @@ void ScriptOverPtyTest::shouldRecordEachStepBesideWhatArrived()
             entries << Windows1250::decode(line.mid(24).chopped(1));
     const QStringList expected{"* " + pty.portPath() + " : OTEVŘEN",
         "# skript, řádek 1: send \"\\r\"", "# skript, řádek 2: expect \"login:\" timeout 2s",
-        "> root\r", "# skript, řádek 5: sendsecret \"******\"", "> ******", "< Welcome",
-        "# skript, řádek 7: mark \"přihlášen\"", "# značka: přihlášen",
+        "< login: ", "> root\r", "+ Password: ", "# skript, řádek 5: sendsecret \"******\"",
+        "> ******", "< Welcome", "# skript, řádek 7: mark \"přihlášen\"", "# značka: přihlášen",
         "* " + pty.portPath() + " : ZAVŘEN"};
     qsizetype at = 0;
     for (const QString &entry : expected) {
         at = entries.indexOf(entry, at);
         QVERIFY2(at >= 0, qPrintable(entry + " not in order in:\n" + entries.join(u'\n')));
     }
+}
+
+// A device that ends its lines with an LF alone: recorded as the window
+// records it with "Nový řádek i po LF" off, its LFs breaking no line
+// (tst_recording holds the window to the same entry). The script ends on
+// a match in a line still waiting for its break: the line goes before the
+// port's close.
+void ScriptOverPtyTest::shouldRecordALineFeedOnlyDeviceAsTheWindowDoes()
+{
+    PtyPair pty;
+    QTemporaryDir directory;
+    const QString record = directory.filePath("zaznam.txt");
+    ScriptProcess run("send \"x\"\nexpect \"zwei\"\n", {"--record", record, pty.portPath()});
+    QCOMPARE(pty.readAsDevice(1, 10000), "x");
+    pty.writeAsDevice("eins\nzwei\n");
+    QTRY_VERIFY_WITH_TIMEOUT(run.finished(), 10000);
+    QCOMPARE(run.process.exitCode(), 0);
+    QFile file(record);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList entries; // without their times and the script's steps
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.size() > 24 && line[24] != '#')
+            entries << Windows1250::decode(line.mid(24).chopped(1));
+    QCOMPARE(entries,
+        (QStringList{"* " + pty.portPath() + " : OTEVŘEN", "> x", "< einszwei",
+            "* " + pty.portPath() + " : ZAVŘEN"}));
 }
 
 void ScriptOverPtyTest::shouldEndWithSixWhenThePortIsLost()

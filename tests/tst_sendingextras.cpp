@@ -218,6 +218,7 @@ void SendingExtrasTest::shouldSendHexBytesOrRefuseThemAll()
 
     FakeSerialLine line;
     Terminal window(line);
+    control<QPushButton>(window, "Command8")->click();
     QAction *hex = menuItem(control<SendBox>(window, "Text4"), QStringLiteral("Šestnáctkově"));
     QVERIFY(hex && !hex->isChecked());
     hex->setChecked(true);
