@@ -4,8 +4,8 @@
 // The received document: every byte the line delivered (ReceivedText), how
 // it reads (ShownText: the code page and colours), and the rules by which
 // what the line hands over goes in. The text and hex views, find, the save,
-// the recording and the send box's code page all take this one document
-// and listen to it, so each sees the same bytes read the same way.
+// the recording, the plot and the send box's code page all take this one
+// document and listen to it, so each sees the same bytes read the same way.
 //
 // Reading what arrived is done once, here, as it arrives: a layout (the
 // text view's widths) is handed each unit as it is read, so nothing decodes

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 comterm developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// A script run without a window, on Qt Core alone, for a test rig or a
-// shell script: comterm --script FILE MODE [--record FILE].
+// A script run without a window, on Qt Core and the serial line (no Gui),
+// for a test rig or a shell script: comterm --script FILE MODE [--record FILE].
 //
 // The script is read whole first; then the port is opened, the script
 // runs, and what arrives goes to standard output unchanged, as bytes, as

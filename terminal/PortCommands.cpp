@@ -2,8 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Opening and closing the port, driving DTR and RTS, and ending the program.
-// No open/closed flag is kept: each command does its steps whatever came
-// before, and the status line tells what the operator last did.
+// Each command does its steps whatever came before, and the status line
+// tells what the operator last did; the open mode (empty while no port is
+// open or a port on another machine still connects) names the port for the
+// plot's title and for what counts as sent.
 //
 // Closing the port throws away what the line has not sent yet, so the
 // commands that close it (open on an open port, close, new parameters,

@@ -5,8 +5,11 @@
 //
 // The controls keep their design names (Text1, Command8, Check3, Timer1)
 // as object names, and each event has one short handler named after its
-// control and event. The controls' texts and marks are the whole state of
-// the terminal; the serial line, handed in by the caller, owns the port.
+// control and event. The controls hold what the operator sees; the
+// features' own state sits in small controllers (sending, saves,
+// recording, scripting, replying) and, for the port, in the open mode and
+// the action waiting for the output to go out. The serial line, handed in
+// by the caller, owns the port.
 //
 //   Text1  mode string         Text2  status line (read-only)
 //   Text4  send box            Text5  receive box (read-only)
