@@ -14,11 +14,6 @@ constexpr qsizetype longestSequence = 64;
 // How far around a place a word or a sentence is looked for.
 constexpr qsizetype pieceReach = 4096;
 
-bool isContinuation(unsigned char byte)
-{
-    return (byte & 0xC0) == 0x80;
-}
-
 // A parameter of an SGR sequence ("1;38;5;208", "38:2::0:128:0"): its
 // number (0 when empty), and whether a colon set it apart from the one
 // before, making it part of that one's group.
@@ -152,44 +147,6 @@ ShownUnit ShownText::unitAt(qsizetype offset, CharacterStyle &style) const
     return byte == escape ? sequenceAt(offset, style) : utf8At(offset, style);
 }
 
-int ShownText::utf8Sequence(const unsigned char *bytes, qsizetype count, char32_t &character)
-{
-    const unsigned char lead = bytes[0];
-    int length = 0;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        character = lead & 0x1F;
-        least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        character = lead & 0x0F;
-        least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        character = lead & 0x07;
-        least = 0x10000;
-    } else {
-        return -1; // a stray continuation, or a lead of no character
-    }
-    for (int i = 1; i < length; ++i) {
-        if (i >= count)
-            return 0;
-        if (!isContinuation(bytes[i]))
-            return -1;
-        character = character << 6 | (bytes[i] & 0x3F);
-        // Overlong forms, surrogates and what lies past U+10FFFF show as
-        // soon as their second byte tells.
-        if (i == 1) {
-            const char32_t atLeast = character << 6 * (length - 2);
-            const char32_t atMost = atLeast | ((1u << 6 * (length - 2)) - 1);
-            if (atMost < least || atLeast > 0x10FFFF || (atLeast >= 0xD800 && atMost <= 0xDFFF))
-                return -1;
-        }
-    }
-    return length;
-}
-
 // A character split between blocks: its bytes gathered first.
 ShownUnit ShownText::utf8At(qsizetype offset, const CharacterStyle &style) const
 {
@@ -198,7 +155,7 @@ ShownUnit ShownText::utf8At(qsizetype offset, const CharacterStyle &style) const
     for (qsizetype i = 0; i < count; ++i)
         bytes[i] = text.at(offset + i);
     char32_t character = 0;
-    const int length = utf8Sequence(bytes, count, character);
+    const int length = CodePages::utf8Sequence(bytes, count, character);
     if (length > 0)
         return {offset, offset + length, character, style};
     if (length == 0) // cut short by the end of what came so far

@@ -197,10 +197,6 @@ private:
     static void applyGraphicRendition(
         const unsigned char *bytes, qsizetype count, CharacterStyle &style);
     ShownUnit utf8At(qsizetype offset, const CharacterStyle &style) const;
-    // The UTF-8 character count bytes start with: its length, with the
-    // character; 0 when it needs more bytes than count; -1 when the first
-    // byte forms none.
-    static int utf8Sequence(const unsigned char *bytes, qsizetype count, char32_t &character);
     static qsizetype widthOf(const ShownUnit &unit)
     {
         return unit.character == ShownUnit::none ? 0 : unit.character > 0xFFFF ? 2 : 1;
@@ -276,7 +272,7 @@ qsizetype ShownText::read(
             char32_t character = 0;
             const bool escape = *here == 0x1B;
             const int length = escape            ? controlSequence(here, inBlock, style)
-                : how.codePage == CodePage::Utf8 ? utf8Sequence(here, inBlock, character)
+                : how.codePage == CodePage::Utf8 ? CodePages::utf8Sequence(here, inBlock, character)
                                                  : 0;
             if (length == 0) {
                 const ShownUnit unit = unitAt(offset, style);

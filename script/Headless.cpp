@@ -6,7 +6,7 @@
 #include "Script.h"
 #include "ScriptFile.h"
 #include "ScriptRunner.h"
-#include "receive/ReceivedText.h"
+#include "receive/Arrivals.h"
 #include "receive/Recorder.h"
 #include "serial/Reasons.h"
 #include "serial/SerialLine.h"
@@ -90,7 +90,7 @@ public:
         : line(line)
         , mode(mode)
         , recorder(recorder)
-        , runner(line, script)
+        , runner(line, arrivals, script)
     {
         followTimer.setInterval(followMs);
         connect(&followTimer, &QTimer::timeout, this, &Run::follow);
@@ -105,8 +105,11 @@ public:
                 this->recorder->sent(bytes, QDateTime::currentMSecsSinceEpoch());
         });
         connect(&runner, &ScriptRunner::finished, this, &Run::scriptEnded);
-        if (recorder)
+        if (recorder) {
             connect(recorder, &Recorder::failed, this, &Run::recordingFailed);
+            connect(&arrivals, &Arrivals::heard, recorder,
+                qOverload<const ReceivedText &, qsizetype, qint64>(&Recorder::received));
+        }
     }
 
     ~Run() override
@@ -184,26 +187,13 @@ private:
         QTimer::singleShot(0, &runner, &ScriptRunner::start);
     }
 
+    // Standard output takes the bytes first, as they came; then the
+    // recording, with a lone LF breaking no line, as the receive box's
+    // default is, and the script.
     void arrived(const QByteArray &bytes)
     {
         writeOut(bytes);
-        if (recorder)
-            record(bytes);
-        runner.arrived(bytes);
-    }
-
-    // Recorded as the window records what its receive box takes, with a
-    // lone LF breaking no line, as the box's default is. Read so, bytes
-    // need none that came before them: what was recorded is let go a block
-    // at a time, and a run of days holds no more.
-    void record(const QByteArray &bytes)
-    {
-        if (received.size() >= ReceivedText::blockSize)
-            received.clear();
-        const qsizetype from = received.size();
-        const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        received.append(bytes, now);
-        recorder->received(received, from, now);
+        arrivals.take(bytes, QDateTime::currentMSecsSinceEpoch());
     }
 
     // The line hands out what it received: already written as it came.
@@ -322,8 +312,8 @@ private:
     SerialLine &line;
     const QString mode;
     Recorder *recorder;
+    Arrivals arrivals;
     ScriptRunner runner;
-    ReceivedText received; // what arrived, until it is recorded
     QTimer followTimer;
     bool ending = false;
     bool portGone = false;

@@ -4,6 +4,7 @@
 #include "Replies.h"
 
 #include "Script.h"
+#include "receive/Arrivals.h"
 #include "serial/HexBytes.h"
 #include "serial/SerialLine.h"
 
@@ -32,10 +33,12 @@ Bytes bytesOf(const QString &text, bool hex, CodePage page)
 
 } // namespace
 
-Replies::Replies(SerialLine &line, QObject *parent)
+Replies::Replies(SerialLine &line, Arrivals &arrivals, QObject *parent)
     : QObject(parent)
     , line(line)
+    , arrivals(arrivals)
 {
+    connect(&arrivals, &Arrivals::arrived, this, &Replies::heard);
     clock.start();
 }
 
@@ -72,7 +75,7 @@ void Replies::setRules(const QList<ReplyRule> &rules, CodePage codePage)
     for (const ReplyRule &rule : rules) {
         Active made;
         made.rule = rule;
-        made.lookedTo = made.searchedTo = arrivedTotal; // only what arrives from now on
+        made.lookedTo = made.searchedTo = arrivals.total(); // only what arrives from now on
         made.usable = refusalOf(rule, page).isEmpty();
         if (made.usable) {
             if (rule.when == ReplyRule::When::Pattern)
@@ -94,12 +97,8 @@ QList<ReplyRule> Replies::rules() const
     return kept;
 }
 
-void Replies::arrived(const QByteArray &bytes)
+void Replies::heard()
 {
-    arrivedTotal += bytes.size();
-    recent += bytes;
-    if (recent.size() > Scripts::matchWindow)
-        recent.remove(0, recent.size() - Scripts::matchWindow);
     for (int i = 0; i < active.size(); ++i)
         look(i);
 }
@@ -108,46 +107,42 @@ void Replies::arrived(const QByteArray &bytes)
 // last; a text or hex trigger may begin in what came before.
 void Replies::look(int index)
 {
-    const qint64 start = arrivedTotal - recent.size();
     while (active[index].usable && active[index].rule.enabled) {
         Active &rule = active[index];
-        const qsizetype from = qsizetype(std::max(rule.lookedTo, start) - start);
-        qsizetype end = -1;
+        const qint64 from = std::max(rule.lookedTo, arrivals.reachStart());
+        qint64 end = -1;
         if (rule.rule.when == ReplyRule::When::Pattern) {
             end = patternEnd(index, from);
         } else {
             // Only what came since the last look, and the start of a trigger
             // just before it.
-            const qint64 unseen
-                = std::max(rule.lookedTo, rule.searchedTo - rule.trigger.size() + 1);
-            const qsizetype found
-                = recent.indexOf(rule.trigger, qsizetype(std::max(unseen, start) - start));
+            const qint64 unseen = std::max(from, rule.searchedTo - rule.trigger.size() + 1);
+            const qsizetype found = arrivals.bytesFrom(unseen).indexOf(rule.trigger);
             if (found >= 0)
-                end = found + rule.trigger.size();
+                end = unseen + found + rule.trigger.size();
             else
-                rule.searchedTo = arrivedTotal;
+                rule.searchedTo = arrivals.total();
         }
         if (end <= from)
             return;
-        rule.lookedTo = start + end;
+        rule.lookedTo = end;
         fire(index);
     }
 }
 
-// In recent, the end of the first match from `from` on; -1 for none.
-qsizetype Replies::patternEnd(int index, qsizetype from)
+// Among all that arrived, the end of the first match from `from` on; -1
+// for none.
+qint64 Replies::patternEnd(int index, qint64 from)
 {
     Active &rule = active[index];
-    const qint64 lookStart = arrivedTotal - recent.size() + from;
-    const Scripts::PatternLook look
-        = Scripts::lookFor(rule.pattern, Scripts::decodeWithEnds(page, recent.mid(from)),
-            qsizetype(std::max(rule.searchedTo, lookStart) - lookStart));
+    const Scripts::PatternLook look = Scripts::lookFor(
+        rule.pattern, arrivals.textFrom(page, from), std::max(rule.searchedTo, from));
     if (look.tooCostly) {
         switchOff(index, Off::TooCostly);
         return -1;
     }
-    rule.searchedTo = lookStart + look.settled;
-    return look.end < 0 ? -1 : from + look.end;
+    rule.searchedTo = look.settled;
+    return look.end;
 }
 
 void Replies::switchOff(int index, Off why)

@@ -5,11 +5,11 @@
 // reply (text or hex) goes out, after an optional delay, once or every
 // time.
 //
-// The rules hear bytes as the line receives them (its bytesArrived), so a
-// reply does not wait for the window's poll; with no delay it goes out
-// before the call returns. Each rule looks at what arrived since it last
-// fired, over the last 64 KiB, so the bytes that fired it do not fire it
-// again. A texts' escapes are those of a script's quoted text (\r \n \t
+// The rules hear bytes from the arrivals as the line reads them, so a reply
+// does not wait for the window's poll; with no delay it goes out before
+// the line's read returns. Each rule looks at what arrived since it last
+// fired, over the arrivals' reach back, so the bytes that fired it do not
+// fire it again. A texts' escapes are those of a script's quoted text (\r \n \t
 // \\ \" \xHH) and it is encoded in the code page the rules are set in; a
 // pattern reads the bytes in that code page, and is matched as a script's
 // expect is: within the engine's budget and only from where a match can
@@ -27,6 +27,7 @@
 
 #include <deque>
 
+class Arrivals;
 class SerialLine;
 
 struct ReplyRule {
@@ -53,15 +54,13 @@ public:
     enum class Off { Once, TooOften, TooCostly };
     Q_ENUM(Off)
 
-    explicit Replies(SerialLine &line, QObject *parent = nullptr);
+    Replies(SerialLine &line, Arrivals &arrivals, QObject *parent = nullptr);
 
     // Why the rule cannot work, in Czech; empty when it can.
     static QString refusalOf(const ReplyRule &rule, CodePage page);
     // The rules from now on; those that cannot work stay unused.
     void setRules(const QList<ReplyRule> &rules, CodePage page);
     QList<ReplyRule> rules() const;
-
-    void arrived(const QByteArray &bytes);
 
 signals:
     void replied(const QByteArray &bytes);
@@ -82,15 +81,15 @@ private:
         std::deque<qint64> firings; // ms on the clock, within the last second
         bool usable = false;
     };
+    void heard();
     void look(int index);
-    qsizetype patternEnd(int index, qsizetype from);
+    qint64 patternEnd(int index, qint64 from);
     void switchOff(int index, Off why);
     void fire(int index);
 
     SerialLine &line;
+    Arrivals &arrivals;
     CodePage page = CodePage::Windows1250;
     QList<Active> active;
-    QByteArray recent; // the last 64 KiB that arrived
-    qint64 arrivedTotal = 0; // bytes ever arrived, so recent starts at arrivedTotal - its size
     QElapsedTimer clock;
 };

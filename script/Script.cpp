@@ -3,6 +3,8 @@
 
 #include "Script.h"
 
+#include "serial/HexBytes.h"
+
 #include <QHash>
 #include <QStringDecoder>
 
@@ -28,16 +30,6 @@ struct Refusal {
 };
 
 constexpr int longestMs = 24 * 3600 * 1000;
-
-int hexDigit(QChar character)
-{
-    const char16_t c = character.toLower().unicode();
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    return -1;
-}
 
 QString quoted(const QString &text)
 {
@@ -172,8 +164,8 @@ private:
 
     int hexByte()
     {
-        const int high = at + 1 < line.size() ? hexDigit(line[at + 1]) : -1;
-        const int low = at + 2 < line.size() ? hexDigit(line[at + 2]) : -1;
+        const int high = at + 1 < line.size() ? hexDigitValue(line[at + 1]) : -1;
+        const int low = at + 2 < line.size() ? hexDigitValue(line[at + 2]) : -1;
         if (high < 0 || low < 0)
             throw Refusal{QStringLiteral("za \\x mají být dvě šestnáctkové číslice")};
         at += 2;
@@ -478,17 +470,10 @@ private:
     {
         QByteArray bytes;
         for (const Token &token : arguments) {
-            const QString &run = token.text;
-            bool sound = token.kind == Token::Kind::Word && run.size() % 2 == 0;
-            for (const QChar character : run)
-                sound = sound && hexDigit(character) >= 0;
-            if (!sound)
-                throw Refusal{
-                    QStringLiteral("%1 není šestnáctkový bajt")
-                        .arg(quoted(
-                            token.kind == Token::Kind::Word ? run : QStringLiteral("\"…\"")))};
-            for (qsizetype i = 0; i < run.size(); i += 2)
-                bytes.append(char(hexDigit(run[i]) * 16 + hexDigit(run[i + 1])));
+            const bool word = token.kind == Token::Kind::Word;
+            if (!word || !appendHexRun(token.text, bytes))
+                throw Refusal{QStringLiteral("%1 není šestnáctkový bajt")
+                                  .arg(quoted(word ? token.text : QStringLiteral("\"…\"")))};
         }
         if (bytes.isEmpty())
             throw Refusal{QStringLiteral("sendhex chce aspoň jeden bajt")};
@@ -532,88 +517,6 @@ QByteArray Scripts::bytesOf(const QString &text, CodePage page, QString &refusal
     }
 }
 
-namespace {
-
-void add(Scripts::DecodedBytes &decoded, char32_t character, qsizetype end)
-{
-    for (const QChar c : QChar::fromUcs4(character)) {
-        decoded.text += c;
-        decoded.ends.push_back(end);
-    }
-}
-
-int utf8Length(unsigned char lead)
-{
-    return lead < 0x80                ? 1
-        : lead >= 0xC2 && lead < 0xE0 ? 2
-        : lead >= 0xE0 && lead < 0xF0 ? 3
-        : lead >= 0xF0 && lead < 0xF5 ? 4
-                                      : 0;
-}
-
-// Where the bytes end inside a character that the next bytes may finish.
-qsizetype unfinishedTail(const unsigned char *data, qsizetype size)
-{
-    for (qsizetype back = 1; back <= 3 && back <= size; ++back) {
-        const unsigned char byte = data[size - back];
-        if ((byte & 0xC0) != 0x80)
-            return utf8Length(byte) > back ? size - back : size;
-    }
-    return size;
-}
-
-// UTF-8 by hand, since a piece may start inside a character: a byte that
-// begins no whole character stands for itself as U+FFFD.
-Scripts::DecodedBytes decodeUtf8(const QByteArray &bytes)
-{
-    Scripts::DecodedBytes decoded;
-    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const qsizetype size = unfinishedTail(data, bytes.size());
-    for (qsizetype at = 0; at < size;) {
-        const unsigned char lead = data[at];
-        const int length = utf8Length(lead);
-        char32_t character = length == 1 ? lead
-            : length == 2                ? lead & 0x1F
-            : length == 3                ? lead & 0x0F
-                                         : lead & 0x07;
-        bool whole = length > 0 && at + length <= size;
-        for (int i = 1; whole && i < length; ++i) {
-            whole = (data[at + i] & 0xC0) == 0x80;
-            character = character << 6 | (data[at + i] & 0x3F);
-        }
-        whole = whole
-            && !(length == 3 && (character < 0x800 || (character >= 0xD800 && character < 0xE000)))
-            && !(length == 4 && (character < 0x10000 || character > 0x10FFFF));
-        if (!whole) {
-            add(decoded, 0xFFFD, ++at);
-            continue;
-        }
-        at += length;
-        add(decoded, character, at);
-    }
-    decoded.whole = decoded.text.size();
-    for (qsizetype at = size; at < bytes.size();)
-        add(decoded, 0xFFFD, ++at);
-    return decoded;
-}
-
-} // namespace
-
-Scripts::DecodedBytes Scripts::decodeWithEnds(CodePage page, const QByteArray &bytes)
-{
-    if (!CodePages::isSingleByte(page))
-        return decodeUtf8(bytes);
-    Scripts::DecodedBytes decoded;
-    decoded.text.reserve(bytes.size());
-    decoded.ends.reserve(size_t(bytes.size()));
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        decoded.text += CodePages::decodeByte(page, static_cast<unsigned char>(bytes[i]));
-        decoded.ends.push_back(i + 1);
-    }
-    decoded.whole = decoded.text.size();
-    return decoded;
-}
-
 Script Scripts::parse(const QByteArray &text)
 {
     Reader reader;
@@ -637,21 +540,20 @@ QRegularExpression Scripts::withBudget(const QRegularExpression &pattern)
 // valid is the engine giving up (Qt reports no other error for a valid
 // pattern).
 Scripts::PatternLook Scripts::lookFor(
-    const QRegularExpression &pattern, const DecodedBytes &decoded, qsizetype from)
+    const QRegularExpression &pattern, DecodedText::Piece text, qint64 from)
 {
-    const auto byteAt = [&decoded](qsizetype character) {
-        return character > 0 ? decoded.ends[size_t(character - 1)] : 0;
+    const auto byteAt = [&text](qsizetype character) {
+        return character > 0 ? text.ends[size_t(character - 1)] : text.start;
     };
     const qsizetype start
-        = std::upper_bound(decoded.ends.begin(), decoded.ends.end(), from) - decoded.ends.begin();
+        = std::upper_bound(text.ends.begin(), text.ends.end(), from) - text.ends.begin();
     const QRegularExpressionMatch match
-        = pattern.match(QStringView(decoded.text).first(decoded.whole),
-            std::min(start, decoded.whole), QRegularExpression::PartialPreferCompleteMatch);
+        = pattern.match(text.text, start, QRegularExpression::PartialPreferCompleteMatch);
     if (!match.isValid())
         return {.tooCostly = true};
     if (match.hasMatch())
         return {.end = byteAt(match.capturedEnd(0))};
     if (match.hasPartialMatch())
         return {.settled = byteAt(std::max(start, match.capturedStart(0)))};
-    return {.settled = byteAt(decoded.whole)};
+    return {.settled = byteAt(text.text.size())};
 }

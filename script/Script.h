@@ -22,6 +22,7 @@
 #pragma once
 
 #include "serial/CodePage.h"
+#include "serial/DecodedText.h"
 
 #include <QByteArray>
 #include <QList>
@@ -65,24 +66,10 @@ constexpr int defaultExpectMs = 10'000;
 constexpr int defaultBreakMs = 250;
 // What a recording shows of a secret's text.
 constexpr char hiddenSecret[] = "******";
-// How far back an expect looks into what arrived.
-constexpr qsizetype matchWindow = 64 << 10;
-
 Script parse(const QByteArray &text);
 // A text with the escapes of a quoted one (its quotes taken as they are),
 // in the code page; empty with the reason when it cannot be.
 QByteArray bytesOf(const QString &text, CodePage page, QString &refusal);
-// The bytes read in the code page, and after each character how many
-// bytes it took up to its end, so that a match in the text ends at a byte.
-// A piece may begin inside a UTF-8 character: a byte that begins no whole
-// character reads as U+FFFD. So do the bytes at the end that begin a
-// character still to be finished; the text before them is whole.
-struct DecodedBytes {
-    QString text;
-    std::vector<qsizetype> ends;
-    qsizetype whole = 0; // characters at the text's start that no later byte changes
-};
-DecodedBytes decodeWithEnds(CodePage page, const QByteArray &bytes);
 
 // The regular-expression engine gives up on a pattern after this many
 // steps at one place in the text: enough for a few steps a character over
@@ -91,14 +78,16 @@ DecodedBytes decodeWithEnds(CodePage page, const QByteArray &bytes);
 constexpr int patternBudget = 250'000;
 // The pattern with that budget written into it, ready to match.
 QRegularExpression withBudget(const QRegularExpression &pattern);
-// What a look for a pattern found in bytes that keep arriving.
+// What a look for a pattern found in bytes that keep arriving, as offsets
+// among them.
 struct PatternLook {
-    qsizetype end = -1; // the first match's end, in bytes; -1 for none yet
-    qsizetype settled = 0; // no match begins before this byte, whatever arrives
+    qint64 end = -1; // the first match's end; -1 for none yet
+    qint64 settled = 0; // no match begins before this byte, whatever arrives
     bool tooCostly = false; // the engine gave up
 };
-// Looks from the byte `from` on, where an earlier look said no match can
-// begin before it, so that each look retries only what can still match.
-PatternLook lookFor(const QRegularExpression &pattern, const DecodedBytes &decoded, qsizetype from);
+// Looks in the text from the byte `from` on, where an earlier look said no
+// match can begin before it, so that each look retries only what can still
+// match; the text's start is where the pattern's ^ holds.
+PatternLook lookFor(const QRegularExpression &pattern, DecodedText::Piece text, qint64 from);
 
 } // namespace Scripts

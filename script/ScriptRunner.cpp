@@ -3,6 +3,7 @@
 
 #include "ScriptRunner.h"
 
+#include "receive/Arrivals.h"
 #include "serial/SerialLine.h"
 
 #include <algorithm>
@@ -20,11 +21,13 @@ QString seconds(int ms)
 
 } // namespace
 
-ScriptRunner::ScriptRunner(SerialLine &line, Script script, QObject *parent)
+ScriptRunner::ScriptRunner(SerialLine &line, Arrivals &arrivals, Script script, QObject *parent)
     : QObject(parent)
     , serial(line)
+    , arrivals(arrivals)
     , script(std::move(script))
 {
+    connect(&arrivals, &Arrivals::arrived, this, &ScriptRunner::heard);
     stepTimer.setSingleShot(true);
     stepTimer.setTimerType(Qt::PreciseTimer);
     connect(&stepTimer, &QTimer::timeout, this, &ScriptRunner::timeUp);
@@ -38,6 +41,7 @@ void ScriptRunner::setPace(int afterCharacterMs, int afterLineMs)
 void ScriptRunner::start()
 {
     running = true;
+    lookFrom = arrivals.total();
     runSteps();
 }
 
@@ -103,16 +107,9 @@ QString ScriptRunner::failure() const
     }
 }
 
-void ScriptRunner::arrived(const QByteArray &bytes)
+void ScriptRunner::heard()
 {
-    if (!running)
-        return;
-    window += bytes;
-    if (const qsizetype over = window.size() - Scripts::matchWindow; over > 0) {
-        window.remove(0, over);
-        settled = std::max<qsizetype>(0, settled - over);
-    }
-    if (waiting && script.steps[current].kind == ScriptStep::Kind::Expect)
+    if (running && waiting && script.steps[current].kind == ScriptStep::Kind::Expect)
         settleExpect(lookForExpected());
 }
 
@@ -164,7 +161,7 @@ bool ScriptRunner::carryOut(const ScriptStep &step)
     case Kind::Expect: {
         expected = step.pattern.pattern().isEmpty() ? QRegularExpression()
                                                     : Scripts::withBudget(step.pattern);
-        settled = 0;
+        settled = lookFrom;
         const Look look = lookForExpected();
         if (look == Look::TooCostly)
             finish(Ending::TooCostly);
@@ -228,18 +225,18 @@ void ScriptRunner::timeUp()
 }
 
 // A match takes what arrived up to its end, so the next expect looks only
-// at what came after it.
+// at what came after it; it looks back over the arrivals' reach at most.
 ScriptRunner::Look ScriptRunner::lookForExpected()
 {
     const ScriptStep &step = script.steps[current];
-    const Scripts::DecodedBytes decoded = Scripts::decodeWithEnds(step.codePage, window);
-    qsizetype end = -1;
+    const DecodedText::Piece text = arrivals.textFrom(step.codePage, lookFrom);
+    qint64 end = -1;
     if (step.pattern.pattern().isEmpty()) {
-        const qsizetype found = decoded.text.indexOf(step.text);
+        const qsizetype found = text.text.indexOf(step.text);
         if (found >= 0) // an expect's text is never empty
-            end = decoded.ends[size_t(found + step.text.size() - 1)];
+            end = text.ends[size_t(found + step.text.size() - 1)];
     } else {
-        const Scripts::PatternLook look = Scripts::lookFor(expected, decoded, settled);
+        const Scripts::PatternLook look = Scripts::lookFor(expected, text, settled);
         if (look.tooCostly)
             return Look::TooCostly;
         settled = look.settled;
@@ -247,8 +244,7 @@ ScriptRunner::Look ScriptRunner::lookForExpected()
     }
     if (end < 0)
         return Look::NotYet;
-    window.remove(0, end);
-    settled = 0;
+    lookFrom = settled = end;
     return Look::Found;
 }
 

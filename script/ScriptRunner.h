@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Runs a script's steps on a serial line, on the event loop: nothing
-// sleeps, every wait is a timer, and what arrives is handed in by the host
-// (from the line's bytesArrived) as it comes.
+// sleeps, every wait is a timer, and what arrives it hears from the
+// arrivals as the line reads it.
 //
 // Steps that need no waiting run one after another at once; a step that
 // waits (an expect, a wait, a break, a paced send) lets the event loop go
@@ -23,6 +23,7 @@
 #include <QObject>
 #include <QTimer>
 
+class Arrivals;
 class SerialLine;
 
 class ScriptRunner : public QObject {
@@ -37,7 +38,7 @@ public:
         Stopped, // the host stopped it
     };
 
-    ScriptRunner(SerialLine &line, Script script, QObject *parent = nullptr);
+    ScriptRunner(SerialLine &line, Arrivals &arrivals, Script script, QObject *parent = nullptr);
 
     // The pace of sends that the script gives none for: milliseconds after
     // each byte, and more after a line's end.
@@ -46,8 +47,6 @@ public:
     // Ends it where it is: a break under way is let go, a send under way
     // hands over no more.
     void stop();
-    // Bytes as the line received them.
-    void arrived(const QByteArray &bytes);
 
     bool isRunning() const { return running; }
     // How it ended, once it has.
@@ -78,6 +77,7 @@ signals:
     void finished(ScriptRunner::Ending ending);
 
 private:
+    void heard();
     void runSteps();
     bool carryOut(const ScriptStep &step); // false: it waits
     void finish(Ending ending);
@@ -90,6 +90,7 @@ private:
     void sendDueBytes();
 
     SerialLine &serial;
+    Arrivals &arrivals;
     const Script script;
     std::pair<int, int> hostPace{0, 0};
     bool running = false;
@@ -98,9 +99,11 @@ private:
     qsizetype next = 0;
     int code = 0;
     QTimer stepTimer;
-    QByteArray window; // arrived since the start or the last match, its last 64 KiB
+    // Among all that arrived, where an expect looks from: the start, or the
+    // previous match's end.
+    qint64 lookFrom = 0;
     QRegularExpression expected; // the running expect's pattern, within the budget
-    qsizetype settled = 0; // in the window, where that pattern can still begin to match
+    qint64 settled = 0; // where that pattern can still begin to match
     QByteArray pacedBytes;
     qsizetype pacedNext = 0;
     std::pair<int, int> pacedAt{0, 0};

@@ -166,4 +166,40 @@ QByteArray encode(CodePage page, const QString &text)
     return bytes;
 }
 
+int utf8Sequence(const unsigned char *bytes, qsizetype count, char32_t &character)
+{
+    const unsigned char lead = bytes[0];
+    int length = 0;
+    char32_t least = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        character = lead & 0x1F;
+        least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        character = lead & 0x0F;
+        least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        character = lead & 0x07;
+        least = 0x10000;
+    } else {
+        return -1; // a stray continuation, or a lead of no character
+    }
+    for (int i = 1; i < length; ++i) {
+        if (i >= count)
+            return 0;
+        if ((bytes[i] & 0xC0) != 0x80)
+            return -1;
+        character = character << 6 | (bytes[i] & 0x3F);
+        if (i == 1) {
+            const char32_t atLeast = character << 6 * (length - 2);
+            const char32_t atMost = atLeast | ((1u << 6 * (length - 2)) - 1);
+            if (atMost < least || atLeast > 0x10FFFF || (atLeast >= 0xD800 && atMost <= 0xDFFF))
+                return -1;
+        }
+    }
+    return length;
+}
+
 } // namespace CodePages

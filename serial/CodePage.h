@@ -6,8 +6,9 @@
 // instruments send).
 //
 // The three single-byte pages decode each byte to one character; UTF-8 is
-// decoded a character at a time by whoever reads the bytes (ShownText), as
-// its characters may be split between reads. Encoding turns a character
+// decoded a character at a time by whoever reads the bytes (ShownText,
+// DecodedText) with utf8Sequence, as its characters may be split between
+// reads. Encoding turns a character
 // the code page lacks into '?', never the SUB control (26) that some
 // converters substitute, because that byte would reach the device.
 #pragma once
@@ -36,5 +37,11 @@ constexpr bool isSingleByte(CodePage page)
 // only.
 QChar decodeByte(CodePage page, unsigned char byte);
 QByteArray encode(CodePage page, const QString &text);
+// The UTF-8 character of two to four bytes that bytes start with: its
+// length, with the character; 0 when it needs more bytes than count; -1
+// when the first byte begins none (a byte below 0x80 included). Overlong
+// forms, surrogates and what lies past U+10FFFF begin none, and show as
+// soon as their second byte tells.
+int utf8Sequence(const unsigned char *bytes, qsizetype count, char32_t &character);
 
 } // namespace CodePages

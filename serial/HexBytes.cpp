@@ -6,9 +6,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-namespace {
-
-int digitValue(QChar character)
+int hexDigitValue(QChar character)
 {
     const char16_t c = character.unicode();
     if (c >= u'0' && c <= u'9')
@@ -20,7 +18,17 @@ int digitValue(QChar character)
     return -1;
 }
 
-} // namespace
+bool appendHexRun(QStringView run, QByteArray &bytes)
+{
+    bool sound = run.size() % 2 == 0;
+    for (const QChar character : run)
+        sound = sound && hexDigitValue(character) >= 0;
+    if (!sound)
+        return false;
+    for (qsizetype i = 0; i < run.size(); i += 2)
+        bytes.append(char(hexDigitValue(run[i]) * 16 + hexDigitValue(run[i + 1])));
+    return true;
+}
 
 // Each run of characters between blanks is read as pairs of digits; a run
 // with anything else in it, or with a digit left over, is refused whole.
@@ -31,18 +39,13 @@ HexBytes parseHexBytes(const QString &text)
     const QStringList lines = text.split(u'\n');
     for (qsizetype line = 0; line < lines.size(); ++line) {
         for (const QString &run : lines[line].split(blanks, Qt::SkipEmptyParts)) {
-            bool sound = run.size() % 2 == 0;
-            for (const QChar character : run)
-                sound = sound && digitValue(character) >= 0;
-            if (!sound) {
+            if (!appendHexRun(run, parsed.bytes)) {
                 parsed.refusal = QStringLiteral("„%1“ na řádku %2 není šestnáctkový bajt")
                                      .arg(run)
                                      .arg(line + 1);
                 parsed.bytes.clear();
                 return parsed;
             }
-            for (qsizetype i = 0; i < run.size(); i += 2)
-                parsed.bytes.append(char(digitValue(run[i]) * 16 + digitValue(run[i + 1])));
         }
     }
     return parsed;

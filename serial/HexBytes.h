@@ -16,3 +16,8 @@ struct HexBytes {
 };
 
 HexBytes parseHexBytes(const QString &text);
+// A hex digit's value, in either case; -1 for any other character.
+int hexDigitValue(QChar character);
+// Appends the bytes a run of digit pairs ("0d0A") writes; false, with
+// nothing appended, when the run is anything else.
+bool appendHexRun(QStringView run, QByteArray &bytes);

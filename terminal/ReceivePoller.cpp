@@ -31,10 +31,10 @@ constexpr std::chrono::nanoseconds drainSlice = 10ms;
 // the port goes on reading and a reply rule answers while a flood is
 // drained, and the rest of each tick is left to the window. A recording
 // whose writer lags far behind lets what arrives wait in the line for a
-// tick, rather than pile up in memory. A line drained empty lets the
-// recording write what waited for the document to take what scripts and
-// reply rules heard. A value that is no byte stops polling, and the
-// program ends, saying why, once the tick is over.
+// tick, rather than pile up in memory: the line then holds the device
+// back, and the arrivals hear nothing more meanwhile. A value that is no
+// byte stops polling, and the program ends, saying why, once the tick is
+// over.
 void Terminal::Timer1_Timer()
 {
     drainLeft = drainBudget;
@@ -64,9 +64,7 @@ bool Terminal::drainSliceOfTick()
         endProgramAfterMessage(5, noByte);
         return false;
     }
-    if (ReceivedCode == -1)
-        recording->caughtUp();
-    else if (drainLeft > 0ns)
+    if (ReceivedCode != -1 && drainLeft > 0ns)
         drainRest->start();
     return true;
 }

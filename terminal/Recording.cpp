@@ -5,7 +5,7 @@
 
 #include "MessageBox.h"
 #include "StatusLine.h"
-#include "receive/ReceivedDocument.h"
+#include "receive/Arrivals.h"
 #include "receive/Recorder.h"
 #include "serial/Reasons.h"
 
@@ -15,23 +15,23 @@
 #include <QFileInfo>
 #include <QWidget>
 
-#include <limits>
-
-Recording::Recording(StatusLine *status, const ReceivedDocument &received, QWidget *window)
+Recording::Recording(StatusLine *status, const Arrivals &arrivals, QWidget *window)
     : QObject(window)
     , status(status)
-    , received(received)
     , window(window)
     , item(new QAction(QStringLiteral("Průběžný záznam…"), this))
 {
     item->setCheckable(true);
     connect(item, &QAction::triggered, this, &Recording::choose);
     connect(status, &StatusLine::said, this, [this](const QString &said) {
-        record([this, said, at = QDateTime::currentMSecsSinceEpoch()] {
-            recorder->statusChanged(said, at);
-        });
+        if (recorder)
+            recorder->statusChanged(said, QDateTime::currentMSecsSinceEpoch());
     });
-    connect(&received, &ReceivedDocument::appended, this, &Recording::arrived);
+    connect(&arrivals, &Arrivals::heard, this,
+        [this](const ReceivedText &lines, qsizetype from, qint64 arrivedAt) {
+            if (recorder)
+                recorder->received(lines, from, arrivedAt);
+        });
 }
 
 // The dialog offers a new file in the working folder, named by the time.
@@ -70,63 +70,23 @@ void Recording::start(const QString &path)
     follow();
 }
 
-// Entries still held go into the file they belong to.
 void Recording::stop()
 {
-    release(std::numeric_limits<qint64>::max());
     delete std::exchange(recorder, nullptr);
     item->setChecked(false);
     status->setNote(QString());
 }
 
-// The recording keeps the lines as the receive box reads them.
-void Recording::arrived(qsizetype from, qint64 arrivedAt)
-{
-    if (recorder)
-        recorder->received(received.text(), from, arrivedAt);
-    takenBytes += received.size() - from;
-    release(takenBytes);
-}
-
-void Recording::heard(qsizetype count)
-{
-    heardBytes += count;
-}
-
-void Recording::caughtUp()
-{
-    takenBytes = heardBytes;
-    release(takenBytes);
-}
-
 void Recording::sent(const QByteArray &bytes)
 {
-    record([this, bytes, at = QDateTime::currentMSecsSinceEpoch()] { recorder->sent(bytes, at); });
+    if (recorder)
+        recorder->sent(bytes, QDateTime::currentMSecsSinceEpoch());
 }
 
 void Recording::note(const QString &text)
 {
-    record([this, text, at = QDateTime::currentMSecsSinceEpoch()] { recorder->note(text, at); });
-}
-
-// Once one entry waits, those after it wait behind it.
-void Recording::record(std::function<void()> entry)
-{
-    if (!recorder)
-        return;
-    if (held.empty() && takenBytes >= heardBytes)
-        return entry();
-    held.push_back({heardBytes, std::move(entry)});
-}
-
-// The entries whose causes the document has taken by now.
-void Recording::release(qint64 taken)
-{
-    while (!held.empty() && held.front().heardBefore <= taken) {
-        const std::function<void()> write = std::move(held.front().write);
-        held.pop_front();
-        write();
-    }
+    if (recorder)
+        recorder->note(text, QDateTime::currentMSecsSinceEpoch());
 }
 
 bool Recording::isBehind() const

@@ -39,25 +39,20 @@ QList<ReplyRule> rememberedRules()
 
 } // namespace
 
-Replying::Replying(SerialLine &line, StatusLine *status, std::function<QString()> mode,
-    std::function<CodePage()> codePage, QWidget *window)
+Replying::Replying(SerialLine &line, Arrivals &arrivals, StatusLine *status,
+    std::function<QString()> mode, std::function<CodePage()> codePage, QWidget *window)
     : QObject(window)
     , status(status)
     , mode(std::move(mode))
     , codePage(std::move(codePage))
     , window(window)
     , item(new QAction(QStringLiteral("Pravidla odpovědí…"), this))
-    , replies(new Replies(line, this))
+    , replies(new Replies(line, arrivals, this))
 {
     connect(item, &QAction::triggered, this, &Replying::showDialog);
     connect(replies, &Replies::replied, this, &Replying::replied);
     connect(replies, &Replies::switchedOff, this, &Replying::switchedOff);
     replies->setRules(rememberedRules(), this->codePage());
-}
-
-void Replying::arrived(const QByteArray &bytes)
-{
-    replies->arrived(bytes);
 }
 
 void Replying::apply()

@@ -3,8 +3,8 @@
 
 // The reply rules in the window (Replies): "Pravidla odpovědí…" in the
 // receive box's menu shows them in a dialog, and they are remembered. They
-// hear bytes as the line receives them and read them in the receive box's
-// code page; each reply is said, for the window to record. A rule switched
+// hear bytes from the arrivals as the line reads them and read them in the
+// receive box's code page; each reply is said, for the window to record. A rule switched
 // off for firing too often, or for a pattern too costly for the engine,
 // says so in the status line, and stays off.
 #pragma once
@@ -16,6 +16,7 @@
 
 #include <functional>
 
+class Arrivals;
 class QAction;
 class QWidget;
 class Replies;
@@ -26,11 +27,10 @@ class Replying : public QObject {
     Q_OBJECT
 
 public:
-    Replying(SerialLine &line, StatusLine *status, std::function<QString()> mode,
-        std::function<CodePage()> codePage, QWidget *window);
+    Replying(SerialLine &line, Arrivals &arrivals, StatusLine *status,
+        std::function<QString()> mode, std::function<CodePage()> codePage, QWidget *window);
 
     QAction *choice() const { return item; }
-    void arrived(const QByteArray &bytes);
     // The rules again, as the code page may have changed.
     void apply();
 

@@ -16,10 +16,11 @@
 #include <QShortcut>
 #include <QWidget>
 
-Scripting::Scripting(SerialLine &line, StatusLine *status, Recording *recording,
+Scripting::Scripting(SerialLine &line, Arrivals &arrivals, StatusLine *status, Recording *recording,
     std::function<QString()> mode, QWidget *window)
     : QObject(window)
     , line(line)
+    , arrivals(arrivals)
     , status(status)
     , recording(recording)
     , mode(std::move(mode))
@@ -73,7 +74,7 @@ void Scripting::start(const QString &path)
     }
     stop();
     delete runner;
-    runner = new ScriptRunner(line, script, this);
+    runner = new ScriptRunner(line, arrivals, script, this);
     runner->setPace(rememberedSettings().value(QStringLiteral("characterDelay"), 0).toInt(),
         rememberedSettings().value(QStringLiteral("lineDelay"), 0).toInt());
     connect(runner, &ScriptRunner::stepStarted, this, &Scripting::stepStarted);
@@ -114,12 +115,6 @@ void Scripting::stop()
 {
     if (isRunning())
         runner->stop();
-}
-
-void Scripting::arrived(const QByteArray &bytes)
-{
-    if (runner)
-        runner->arrived(bytes);
 }
 
 // How it ended stays in the status line, but for a script that simply

@@ -12,8 +12,8 @@
 // řádku N"). The DTR and RTS boxes follow its dtr and rts steps, the
 // window's pace applies to sends the script does not pace itself, and a
 // recording notes each step as a "#" entry with its time. What arrives
-// goes into the receive box as always; the script hears it as the line
-// receives it.
+// goes into the receive box as always; the script hears it from the
+// arrivals as the line reads it.
 #pragma once
 
 #include <QObject>
@@ -22,6 +22,7 @@
 
 class QAction;
 class QShortcut;
+class Arrivals;
 class QWidget;
 class Recording;
 class ScriptRunner;
@@ -34,7 +35,7 @@ class Scripting : public QObject {
 public:
     // The mode string the status line names the port by, as it is at each
     // message.
-    Scripting(SerialLine &line, StatusLine *status, Recording *recording,
+    Scripting(SerialLine &line, Arrivals &arrivals, StatusLine *status, Recording *recording,
         std::function<QString()> mode, QWidget *window);
 
     QList<QAction *> items() const;
@@ -45,8 +46,6 @@ public:
     // Escape, which stops a script while one runs.
     QShortcut *stopKey() const { return escape; }
     bool isRunning() const;
-    // Bytes as the line received them.
-    void arrived(const QByteArray &bytes);
     // On every tick: the status line's count of a paced send.
     void follow();
 
@@ -64,6 +63,7 @@ private:
     void note(const QString &text);
 
     SerialLine &line;
+    Arrivals &arrivals;
     StatusLine *status;
     Recording *recording;
     std::function<QString()> mode;

@@ -42,7 +42,7 @@ void Terminal::noteSent(const QByteArray &bytes)
 void Terminal::setUpScripting()
 {
     scripting = new Scripting(
-        line, Text2, recording, [this] { return Text1->text(); }, this);
+        line, *arrivals, Text2, recording, [this] { return Text1->text(); }, this);
     Text4->addActions(scripting->items());
     connect(scripting, &Scripting::sent, this, &Terminal::noteSent);
     connect(scripting, &Scripting::outputLineSet, this,

@@ -28,6 +28,7 @@
 #include <functional>
 #include <variant>
 
+class Arrivals;
 class HexView;
 class ModeBox;
 class PlotWindow;
@@ -138,6 +139,7 @@ private:
     SendBox *Text4 = nullptr;
     ReceiveView *Text5 = nullptr;
     ReceivedDocument *received = nullptr; // what the receive box and its dump show
+    Arrivals *arrivals = nullptr; // what the line reads, heard at once
     QCheckBox *Check1 = nullptr;
     QCheckBox *Check2 = nullptr;
     QCheckBox *Check3 = nullptr;

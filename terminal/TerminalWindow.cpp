@@ -16,6 +16,7 @@
 #include "SendBox.h"
 #include "StatusLine.h"
 
+#include "receive/Arrivals.h"
 #include "receive/HexView.h"
 #include "receive/ReceiveView.h"
 #include "serial/CodePage.h"
@@ -24,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -233,6 +235,7 @@ void Terminal::buildControls()
     setGeometry(pixels(designLeft), pixels(designTop), pixels(clientWidth), pixels(clientHeight));
     received = new ReceivedDocument(this);
     received->setObjectName(QStringLiteral("received"));
+    arrivals = new Arrivals(this);
 
     std::vector<std::pair<int, QWidget *>> tabOrder;
     std::vector<std::pair<QLabel *, const Control *>> labels;
@@ -276,15 +279,12 @@ void Terminal::buildControls()
     line.openSettled = [this](const OpenOutcome &outcome) { settleOpen(outcome); };
     line.remarked = [this](const QString &remark) { showRemark(remark); };
     Text1->listPorts = [this] { return listPorts(); };
-    recording = new Recording(Text2, *received, this);
+    recording = new Recording(Text2, *arrivals, this);
     setUpSending();
     saves = new Saves(QStringLiteral("DATA.TXT"), received->text(), this);
     setUpReceiveBox();
-    // A script and the reply rules hear bytes as the line receives them.
     line.bytesArrived = [this](const QByteArray &bytes) {
-        recording->heard(bytes.size());
-        scripting->arrived(bytes);
-        replying->arrived(bytes);
+        arrivals->take(bytes, QDateTime::currentMSecsSinceEpoch());
     };
     setUpReconnect();
     addShortcuts();
@@ -314,8 +314,13 @@ void Terminal::setUpReceiveBox()
         QStringLiteral("Časové značky"), QStringLiteral("arrivalTimes"), false, this);
     lineFeedBreaksLine = rememberedChoice(
         QStringLiteral("Nový řádek i po LF"), QStringLiteral("lineFeedBreaksLine"), false, this);
-    received->setLineFeedBreaks(lineFeedBreaksLine->isChecked());
-    connect(lineFeedBreaksLine, &QAction::toggled, received, &ReceivedDocument::setLineFeedBreaks);
+    // The recording reads lines as the box does.
+    const auto setLineFeedBreaks = [this](bool breaks) {
+        received->setLineFeedBreaks(breaks);
+        arrivals->setLineFeedBreaks(breaks);
+    };
+    setLineFeedBreaks(lineFeedBreaksLine->isChecked());
+    connect(lineFeedBreaksLine, &QAction::toggled, this, setLineFeedBreaks);
     QAction *hex
         = rememberedChoice(QStringLiteral("Šestnáctkově"), QStringLiteral("hex"), false, this);
     QList<std::pair<QString, QVariant>> codePages;
@@ -348,7 +353,7 @@ void Terminal::setUpReceiveBox()
     connect(hex, &QAction::toggled, this, showHex);
     showHex(hex->isChecked());
     replying = new Replying(
-        line, Text2, [this] { return Text1->text(); },
+        line, *arrivals, Text2, [this] { return Text1->text(); },
         [this] { return received->howRead().codePage; }, this);
     connect(replying, &Replying::replied, this, &Terminal::noteSent);
     Text5->addAction(replying->choice());

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -153,12 +154,10 @@ void HexViewTest::shouldShowEveryByteTheDeviceSent()
         QVERIFY(lineFeedChoice);
         lineFeedChoice->setChecked(false);
         window.startRecording(recording);
-        for (const char byte : before)
-            line.received.append(uchar(byte));
+        line.arrive(before, QDateTime::currentMSecsSinceEpoch());
         QVERIFY(QMetaObject::invokeMethod(&window, "Timer1_Timer"));
         lineFeedChoice->setChecked(lineFeedBreaks);
-        for (const char byte : after)
-            line.received.append(uchar(byte));
+        line.arrive(after, QDateTime::currentMSecsSinceEpoch());
         QVERIFY(QMetaObject::invokeMethod(&window, "Timer1_Timer"));
         QCOMPARE(box->text(), text);
         hexChoice(window)->setChecked(true);

@@ -3,9 +3,9 @@
 
 #include "FakeSerialLine.h"
 #include "Fixtures.h"
+#include "receive/Arrivals.h"
 #include "receive/HexView.h"
 #include "receive/ReceiveView.h"
-#include "receive/ReceivedDocument.h"
 #include "serial/Windows1250.h"
 #include "terminal/MessageBox.h"
 #include "terminal/Recording.h"
@@ -217,8 +217,8 @@ void RecordingTest::shouldNoteASendsStartAndEndNotItsCounts()
     QCOMPARE(noted.at(2), QStringLiteral("COM7:9600 : OTEVŘEN"));
 }
 
-// The recording's controller on its own, with a status line and a received
-// document: it starts with what the status line says, notes what it says
+// The recording's controller on its own, with a status line and the
+// arrivals: it starts with what the status line says, notes what it says
 // next, what is sent and the lines that arrive, and stops with its item.
 void RecordingTest::shouldNoteWhatTheStatusLineSaysAndWhatGoesOnWithoutTheWindow()
 {
@@ -226,12 +226,12 @@ void RecordingTest::shouldNoteWhatTheStatusLineSaysAndWhatGoesOnWithoutTheWindow
     QWidget window;
     auto *status = new StatusLine(&window);
     status->setPortState(QStringLiteral("P : OTEVŘEN"));
-    ReceivedDocument received;
-    Recording recording(status, received, &window);
+    Arrivals arrivals;
+    Recording recording(status, arrivals, &window);
     recording.start(path);
     QVERIFY(recording.choice()->isChecked());
     recording.sent("AT");
-    received.append("OK\r\n", QDateTime::currentMSecsSinceEpoch());
+    arrivals.take("OK\r\n");
     status->showMessage(QStringLiteral("P : BREAK 250 ms"));
     recording.follow();
     QVERIFY2(

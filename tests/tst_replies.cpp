@@ -6,6 +6,7 @@
 // that calls itself forth switched off.
 #include "FakeSerialLine.h"
 #include "PtyPair.h"
+#include "receive/Arrivals.h"
 #include "script/Replies.h"
 #include "serial/SerialPortLine.h"
 
@@ -104,8 +105,9 @@ void RepliesTest::shouldAnswerWhatArrives()
     QFETCH(QList<QByteArray>, sent);
 
     FakeSerialLine line;
-    Replies replies(line);
-    line.bytesArrived = [&](const QByteArray &bytes) { replies.arrived(bytes); };
+    Arrivals arrivals;
+    Replies replies(line, arrivals);
+    line.bytesArrived = [&](const QByteArray &bytes) { arrivals.take(bytes); };
     replies.setRules(rules, page);
     for (const QByteArray &piece : pieces)
         line.arrive(piece, 0);
@@ -139,9 +141,10 @@ void RepliesTest::shouldRefuseARuleThatCannotWork()
 
     QCOMPARE(Replies::refusalOf(rule, CodePage::Cp852), refusal);
     FakeSerialLine line;
-    Replies replies(line);
+    Arrivals arrivals;
+    Replies replies(line, arrivals);
     replies.setRules({rule}, CodePage::Cp852);
-    replies.arrived("a x 1B");
+    arrivals.take("a x 1B");
     if (!refusal.isEmpty())
         QVERIFY(line.sent.isEmpty());
 }
@@ -149,13 +152,14 @@ void RepliesTest::shouldRefuseARuleThatCannotWork()
 void RepliesTest::shouldAnswerAfterItsDelay()
 {
     FakeSerialLine line;
-    Replies replies(line);
+    Arrivals arrivals;
+    Replies replies(line, arrivals);
     ReplyRule later = rule(When::Text, "?", Reply::Text, "!");
     later.delayMs = 100;
     replies.setRules({later}, CodePage::Windows1250);
     QElapsedTimer clock;
     clock.start();
-    replies.arrived("?");
+    arrivals.take("?");
     QVERIFY(line.sent.isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(line.sent, QList<QByteArray>{"!"}, 2000);
     QVERIFY(clock.elapsed() >= 95);
@@ -164,21 +168,22 @@ void RepliesTest::shouldAnswerAfterItsDelay()
 void RepliesTest::shouldSwitchOffARuleFiringTooOften()
 {
     FakeSerialLine line;
-    Replies replies(line);
+    Arrivals arrivals;
+    Replies replies(line, arrivals);
     QSignalSpy off(&replies, &Replies::switchedOff);
     replies.setRules(
         {rule(When::Text, "?", Reply::Text, "!"), rule(When::Text, "A", Reply::Text, "B")},
         CodePage::Windows1250);
     for (int i = 0; i < Replies::mostPerSecond; ++i)
-        replies.arrived("?");
+        arrivals.take("?");
     QCOMPARE(line.sent.size(), Replies::mostPerSecond);
     QVERIFY(off.isEmpty());
-    replies.arrived("?");
+    arrivals.take("?");
     QCOMPARE(line.sent.size(), Replies::mostPerSecond);
     QCOMPARE(off.size(), 1);
     QCOMPARE(off.first(), (QVariantList{0, QVariant::fromValue(Replies::Off::TooOften)}));
     QVERIFY(!replies.rules().at(0).enabled);
-    replies.arrived("A"); // the others go on
+    arrivals.take("A"); // the others go on
     QCOMPARE(line.sent.last(), "B");
 }
 
@@ -187,19 +192,20 @@ void RepliesTest::shouldSwitchOffARuleFiringTooOften()
 void RepliesTest::shouldSwitchOffARuleWhosePatternIsTooCostly()
 {
     FakeSerialLine line;
-    Replies replies(line);
+    Arrivals arrivals;
+    Replies replies(line, arrivals);
     QSignalSpy off(&replies, &Replies::switchedOff);
     replies.setRules({rule(When::Pattern, "(a|a)+b$", Reply::Text, "!"),
                          rule(When::Text, "A", Reply::Text, "B")},
         CodePage::Windows1250);
     const QByteArray a12(12, 'a'), a40(40, 'a');
-    replies.arrived(a12 + "b");
+    arrivals.take(a12 + "b");
     QCOMPARE(line.sent, QList<QByteArray>{"!"});
-    replies.arrived("\n" + a40 + "b\n\n" + a40 + "b");
+    arrivals.take("\n" + a40 + "b\n\n" + a40 + "b");
     QCOMPARE(off.size(), 1);
     QCOMPARE(off.first(), (QVariantList{0, QVariant::fromValue(Replies::Off::TooCostly)}));
     QVERIFY(!replies.rules().at(0).enabled);
-    replies.arrived("A");
+    arrivals.take("A");
     QCOMPARE(line.sent, (QList<QByteArray>{"!", "B"}));
 }
 
@@ -208,8 +214,9 @@ void RepliesTest::shouldAnswerOverAPtyWithoutAPoll()
     PtyPair pty;
     SerialPortLine line;
     QVERIFY(line.OPENCOM((pty.portPath() + ":115200").toLocal8Bit()).opened);
-    Replies replies(line);
-    line.bytesArrived = [&](const QByteArray &bytes) { replies.arrived(bytes); };
+    Arrivals arrivals;
+    Replies replies(line, arrivals);
+    line.bytesArrived = [&](const QByteArray &bytes) { arrivals.take(bytes); };
     replies.setRules({rule(When::Text, "ping", Reply::Text, "pong\\r\\n")}, CodePage::Windows1250);
     for (int i = 0; i < 3; ++i) {
         pty.writeAsDevice("pi");
@@ -236,9 +243,10 @@ void RepliesTest::shouldStopARuleThatAnswersItselfOverAPty()
             ::write(pty.deviceDescriptor(), buffer, size_t(n));
         }
     });
-    Replies replies(line);
+    Arrivals arrivals;
+    Replies replies(line, arrivals);
     QSignalSpy off(&replies, &Replies::switchedOff);
-    line.bytesArrived = [&](const QByteArray &bytes) { replies.arrived(bytes); };
+    line.bytesArrived = [&](const QByteArray &bytes) { arrivals.take(bytes); };
     replies.setRules({rule(When::Text, "AT", Reply::Text, "AT")}, CodePage::Windows1250);
     pty.writeAsDevice("AT");
     QTRY_COMPARE_WITH_TIMEOUT(off.size(), 1, 3000);

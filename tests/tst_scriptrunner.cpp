@@ -5,6 +5,7 @@
 // as what it waits for arrives through the line's bytesArrived hook, or
 // does not.
 #include "FakeSerialLine.h"
+#include "receive/Arrivals.h"
 #include "script/ScriptRunner.h"
 
 #include <QElapsedTimer>
@@ -18,10 +19,10 @@ class Run {
 public:
     explicit Run(const QByteArray &text)
         : script(Scripts::parse(text))
-        , runner(line, script)
+        , runner(line, arrivals, script)
         , endings(&runner, &ScriptRunner::finished)
     {
-        line.bytesArrived = [this](const QByteArray &bytes) { runner.arrived(bytes); };
+        line.bytesArrived = [this](const QByteArray &bytes) { arrivals.take(bytes); };
     }
     ~Run() { line.bytesArrived = nullptr; }
 
@@ -42,6 +43,7 @@ public:
     }
 
     FakeSerialLine line;
+    Arrivals arrivals;
     Script script;
     ScriptRunner runner;
     QSignalSpy endings;
@@ -131,8 +133,8 @@ void ScriptRunnerTest::shouldLookBackOnlyOverTheMatchWindow_data()
     QTest::addColumn<qsizetype>("after");
     QTest::addColumn<bool>("matched");
 
-    QTest::newRow("just within") << Scripts::matchWindow - 6 << true;
-    QTest::newRow("pushed out") << Scripts::matchWindow - 5 << false;
+    QTest::newRow("just within") << Arrivals::reach - 6 << true;
+    QTest::newRow("pushed out") << Arrivals::reach - 5 << false;
 }
 
 void ScriptRunnerTest::shouldLookBackOnlyOverTheMatchWindow()
@@ -234,7 +236,7 @@ void ScriptRunnerTest::shouldNotHoldTheEventLoopOverABigArrival()
     const QByteArray line = QByteArray(12, 'a') + "b\r\n";
     const QByteArray piece = line.repeated(512 / line.size());
     QElapsedTimer clock;
-    for (qsizetype arrived = 0; arrived < Scripts::matchWindow; arrived += piece.size()) {
+    for (qsizetype arrived = 0; arrived < Arrivals::reach; arrived += piece.size()) {
         clock.start();
         run.line.arrive(piece, 0);
         const qint64 tookMs = clock.elapsed();

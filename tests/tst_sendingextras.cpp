@@ -431,9 +431,10 @@ void SendingExtrasTest::shouldKeepThePace()
     QVERIFY(waitUntil([&] { return device.size() == sent.size(); }, 10000));
     QCOMPARE(device.bytes(), sent);
     // Bytes at the pace, as the device reads them: a reader the machine is
-    // late to wake sees a rare pair closer together, so at most one gap in
-    // twenty may be short, where bytes handed over in bursts would make
-    // most of them short; a line's end waits at least half its delay (a
+    // late to wake for a byte sees the next one as much sooner, so what the
+    // gap before was late by counts to the next one, and at most one gap in
+    // twenty may be short even so, where bytes handed over in bursts would
+    // make most of them short; a line's end waits at least half its delay (a
     // busy machine has been seen to wake the reader 21 ms late for the line
     // before it, which shortens the gap after it as much), where a line end
     // left out of the pace shows no gap at all; and the whole takes the
@@ -442,12 +443,14 @@ void SendingExtrasTest::shouldKeepThePace()
     const QList<qint64> times = device.times();
     qint64 paced = 0;
     int shortGaps = 0;
+    qint64 lateBefore = 0;
     for (qsizetype i = 1; i < times.size(); ++i) {
         const bool afterLine = sent[i - 1] == '\n';
         const qint64 delay = characterDelay + (afterLine ? lineDelay : 0);
         paced += delay;
         const qint64 gap = times[i] - times[i - 1];
-        shortGaps += gap < delay - std::max<qint64>(2, delay / 20) ? 1 : 0;
+        shortGaps += gap + lateBefore < delay - std::max<qint64>(2, delay / 20) ? 1 : 0;
+        lateBefore = std::max<qint64>(0, gap - delay);
         QVERIFY2(!afterLine || gap >= lineDelay / 2,
             qPrintable(QStringLiteral("%1 ms after a line's end").arg(gap)));
     }
