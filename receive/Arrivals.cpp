@@ -3,13 +3,13 @@
 
 #include "Arrivals.h"
 
+#include <QMetaMethod>
+
 Arrivals::Arrivals(QObject *parent)
     : QObject(parent)
 {
 }
 
-// The record's lines are let go once a block is full, but never between a
-// CR and the LF that may follow it, which belongs to the same break.
 void Arrivals::take(const QByteArray &piece, qint64 arrivedAt)
 {
     if (piece.isEmpty())
@@ -20,13 +20,23 @@ void Arrivals::take(const QByteArray &piece, qint64 arrivedAt)
         recent.remove(0, recent.size() - reach);
         recentStart = taken - reach;
     }
+    if (isSignalConnected(QMetaMethod::fromSignal(&Arrivals::heard)))
+        record(piece, arrivedAt);
+    else if (lines.size() > 0)
+        lines.clear();
+    emit arrived(piece);
+}
+
+// The record's lines are let go once a block is full, but never between a
+// CR and the LF that may follow it, which belongs to the same break.
+void Arrivals::record(const QByteArray &piece, qint64 arrivedAt)
+{
     if (lines.size() >= ReceivedText::blockSize
         && lines.at(lines.size() - 1) != uchar(ReceivedText::lineBreak))
         lines.clear();
     const qsizetype from = lines.size();
     lines.append(piece, arrivedAt);
     emit heard(lines, from, arrivedAt);
-    emit arrived(piece);
 }
 
 QByteArrayView Arrivals::bytesFrom(qint64 offset) const

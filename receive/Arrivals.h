@@ -7,11 +7,10 @@
 // poll, ten times a second; what must answer at once does not wait for it.
 //
 // Each piece goes first to the record (heard: the lines as the received
-// document reads them, its rule for a lone LF included), then to whatever
-// answers it (arrived). So a recording has a line before the reply or the
-// script's step it caused, whoever listens in whichever order. The last
-// 64 KiB stay for a look back, as bytes and as text in the code pages
-// asked for, each byte read into text once.
+// document reads them, its rule for a lone LF included; kept only while
+// the record listens), then to whatever answers it (arrived). So a recording has a line before the
+// reply or the script's step it caused, whoever listens in whichever order. The last 64 KiB stay
+// for a look back, as bytes and as text in the code pages asked for, each byte read into text once.
 #pragma once
 
 #include "ReceivedText.h"
@@ -56,7 +55,11 @@ signals:
     void arrived(const QByteArray &piece);
 
 private:
-    ReceivedText lines; // let go a block at a time: a run of days holds no more
+    void record(const QByteArray &piece, qint64 arrivedAt);
+
+    // Kept while the record listens, and let go a block at a time: a run
+    // of days holds no more.
+    ReceivedText lines;
     QByteArray recent; // from recentStart on, at most twice the reach
     qint64 recentStart = 0;
     qint64 taken = 0;

@@ -18,6 +18,7 @@
 Recording::Recording(StatusLine *status, const Arrivals &arrivals, QWidget *window)
     : QObject(window)
     , status(status)
+    , arrivals(arrivals)
     , window(window)
     , item(new QAction(QStringLiteral("Průběžný záznam…"), this))
 {
@@ -27,11 +28,6 @@ Recording::Recording(StatusLine *status, const Arrivals &arrivals, QWidget *wind
         if (recorder)
             recorder->statusChanged(said, QDateTime::currentMSecsSinceEpoch());
     });
-    connect(&arrivals, &Arrivals::heard, this,
-        [this](const ReceivedText &lines, qsizetype from, qint64 arrivedAt) {
-            if (recorder)
-                recorder->received(lines, from, arrivedAt);
-        });
 }
 
 // The dialog offers a new file in the working folder, named by the time.
@@ -64,6 +60,8 @@ void Recording::start(const QString &path)
     }
     recorder = started;
     connect(recorder, &Recorder::failed, this, &Recording::failed);
+    connect(&arrivals, &Arrivals::heard, recorder,
+        qOverload<const ReceivedText &, qsizetype, qint64>(&Recorder::received));
     item->setChecked(true);
     if (!status->text().isEmpty())
         recorder->statusChanged(status->text(), QDateTime::currentMSecsSinceEpoch());

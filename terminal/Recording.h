@@ -47,6 +47,7 @@ private:
     void failed(const QString &reason, qint64 bytesInFile);
 
     StatusLine *status;
+    const Arrivals &arrivals;
     QWidget *window;
     QAction *item;
     Recorder *recorder = nullptr;
