@@ -5,7 +5,6 @@
 
 #include "serial/Windows1250.h"
 
-#include <QDateTime>
 
 #ifdef Q_OS_UNIX
 #include <sys/ioctl.h>
@@ -13,10 +12,6 @@
 
 namespace {
 
-// As on a local port: a poll takes this much well within its time.
-constexpr qint64 arrivedLimit = 4 << 20;
-constexpr qint64 readBufferSize = 64 << 10;
-constexpr int bytesBetweenRefills = 4096;
 constexpr int answerLimitMs = 5000;
 constexpr qint64 confirmationLimitMs = 2000;
 constexpr int confirmationLookMs = 250;
@@ -93,7 +88,6 @@ TelnetComPort::Flow flowOf(QSerialPort::FlowControl flow)
 } // namespace
 
 NetworkLine::NetworkLine()
-    : arrived(arrivedLimit)
 {
     clock.start();
     socket.setReadBufferSize(readBufferSize);
@@ -146,7 +140,7 @@ OpenOutcome NetworkLine::OPENCOM(const QByteArray &modeString)
 void NetworkLine::CLOSECOM()
 {
     if (state == State::Open)
-        arrived.clear();
+        dropArrived();
     state = State::Closed;
     answerLimit.stop();
     confirmations.stop();
@@ -234,8 +228,8 @@ void NetworkLine::tellUnconfirmed()
 // line still hands that out.
 void NetworkLine::takeArrived()
 {
-    while (arrived.room() > 0 && socket.bytesAvailable() > 0) {
-        QByteArray piece = socket.read(std::min(socket.bytesAvailable(), arrived.room()));
+    while (room() > 0 && socket.bytesAvailable() > 0) {
+        QByteArray piece = socket.read(std::min(socket.bytesAvailable(), room()));
         if (piece.isEmpty())
             break;
         if (telnet) {
@@ -244,22 +238,9 @@ void NetworkLine::takeArrived()
                 socket.write(received.answer);
             piece = std::move(received.payload);
         }
-        if (piece.isEmpty())
-            continue;
-        if (bytesArrived)
-            bytesArrived(piece);
-        arrived.push(std::move(piece), QDateTime::currentMSecsSinceEpoch());
+        arrived(std::move(piece));
     }
     sendPayload();
-}
-
-qint16 NetworkLine::READBYTE()
-{
-    if (arrived.size() == 0 || ++takenSinceRefill >= bytesBetweenRefills) {
-        takenSinceRefill = 0;
-        takeArrived();
-    }
-    return qint16(arrived.take());
 }
 
 void NetworkLine::SENDSTRING(const QByteArray &text)

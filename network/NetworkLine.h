@@ -11,22 +11,21 @@
 // report CTS, DSR, DCD and RI, which the input lines then read; DTR, RTS,
 // BREAK and flow control are requests to the server. What the server has
 // not confirmed 2 s after it was asked is told through remarked, and
-// nothing waits for it. Received bytes wait in a queue of their own, as on
-// a local port, and the socket reads no more while the queue is full,
+// nothing waits for it. Received bytes wait in the line's queue
+// (QueuedLine), as on a local port, and the socket reads no more while it is full,
 // which holds the server back. A connection that ends is closed at once and
 // reported through portLost; what arrived before it is still handed out.
 #pragma once
 
 #include "TelnetComPort.h"
-#include "serial/ByteQueue.h"
 #include "serial/ModeString.h"
-#include "serial/SerialLine.h"
+#include "serial/QueuedLine.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTimer>
 
-class NetworkLine : public SerialLine {
+class NetworkLine : public QueuedLine {
 public:
     NetworkLine();
     ~NetworkLine() override;
@@ -36,8 +35,6 @@ public:
     QString lostReason() const override;
     void DTR(qint16 level) override;
     void RTS(qint16 level) override;
-    qint16 READBYTE() override;
-    qint64 lastByteArrival() override { return arrived.lastArrival(); }
     void SENDSTRING(const QByteArray &text) override;
     void setBreak(bool on) override;
     qint16 CTS() override;
@@ -52,7 +49,7 @@ private:
     void connected();
     void handleError(QAbstractSocket::SocketError error);
     void settle(const OpenOutcome &outcome);
-    void takeArrived();
+    void takeArrived() override;
     void sendSettings();
     void request(const QByteArray &wire);
     void sendPayload();
@@ -61,8 +58,6 @@ private:
     qint64 now() const;
 
     QTcpSocket socket;
-    ByteQueue arrived; // taken from the socket, not yet handed out
-    int takenSinceRefill = 0;
     State state = State::Closed;
     bool telnet = false;
     TelnetComPort protocol;

@@ -3,7 +3,6 @@
 
 #include "SerialPortLine.h"
 
-#include <QDateTime>
 
 #include "ModeString.h"
 #include "PortReasons.h"
@@ -20,14 +19,6 @@
 #endif
 
 namespace {
-
-// What arrives between two polls waits here, up to this much; beyond it a
-// flood waits in the driver and the device is held back, instead of the
-// program's memory growing. A poll takes this much well within its time,
-// which is more than any serial device sends in a tenth of a second.
-constexpr qint64 arrivedLimit = 4 << 20;
-constexpr qint64 readBufferSize = 64 << 10;
-constexpr int bytesBetweenRefills = 4096;
 
 DeviceAccess deviceAccess([[maybe_unused]] const QString &portName)
 {
@@ -73,7 +64,6 @@ qint64 driverOutputQueue([[maybe_unused]] const QSerialPort &port)
 } // namespace
 
 SerialPortLine::SerialPortLine()
-    : arrived(arrivedLimit)
 {
     port.setReadBufferSize(readBufferSize);
     QObject::connect(&port, &QSerialPort::readyRead, &port, [this] { takeArrived(); });
@@ -136,22 +126,20 @@ void SerialPortLine::closePort()
 {
     port.close();
     port.clearError();
-    arrived.clear();
+    dropArrived();
 }
 
 void SerialPortLine::takeArrived()
 {
-    while (arrived.room() > 0 && port.bytesAvailable() > 0) {
+    while (port.isOpen() && room() > 0 && port.bytesAvailable() > 0) {
         // Copied into a piece of its own size: QSerialPort would hand over its
         // own block, which has room for many times as much.
-        QByteArray piece(std::min(port.bytesAvailable(), arrived.room()), Qt::Uninitialized);
+        QByteArray piece(std::min(port.bytesAvailable(), room()), Qt::Uninitialized);
         const qint64 read = port.read(piece.data(), piece.size());
         if (read <= 0)
             break;
         piece.resize(read);
-        arrived.push(piece, QDateTime::currentMSecsSinceEpoch());
-        if (bytesArrived)
-            bytesArrived(piece);
+        arrived(std::move(piece));
     }
 }
 
@@ -178,19 +166,6 @@ void SerialPortLine::RTS(qint16 level)
         return;
     port.setRequestToSend(level != 0);
     noteModemLinesAnswer();
-}
-
-// What else waits in the port, held back by the limit, comes in as room is
-// made: at once when all was taken, and every so many bytes taken before
-// that, so that the port goes on reading from the device even when a poll
-// leaves bytes for the next one.
-qint16 SerialPortLine::READBYTE()
-{
-    if ((arrived.size() == 0 || ++takenSinceRefill >= bytesBetweenRefills) && port.isOpen()) {
-        takenSinceRefill = 0;
-        takeArrived();
-    }
-    return qint16(arrived.take());
 }
 
 void SerialPortLine::SENDSTRING(const QByteArray &text)

@@ -3,10 +3,10 @@
 
 // The serial line on a real port, through QSerialPort.
 //
-// Received bytes are taken from QSerialPort as they arrive and wait in a
-// queue of their own for READBYTE, which hands them out one by one; so
-// QSerialPort's buffer, which keeps much unused room per piece, stays small,
-// and a call per byte stays cheap however fast the device talks. Sending
+// Received bytes are taken from QSerialPort as they arrive and wait in the
+// line's queue (QueuedLine); so QSerialPort's buffer, which keeps much
+// unused room per piece, stays small, and a call per byte stays cheap
+// however fast the device talks. Sending
 // queues the bytes and returns; the event loop writes them out, and
 // unsentBytes() tells how many the device has not taken yet. A port without
 // modem lines (a pseudo-terminal) is normal: its input lines read 0 and
@@ -16,12 +16,11 @@
 // reported through portLost.
 #pragma once
 
-#include "ByteQueue.h"
-#include "SerialLine.h"
+#include "QueuedLine.h"
 
 #include <QSerialPort>
 
-class SerialPortLine : public SerialLine {
+class SerialPortLine : public QueuedLine {
 public:
     SerialPortLine();
 
@@ -29,8 +28,6 @@ public:
     void CLOSECOM() override;
     void DTR(qint16 level) override;
     void RTS(qint16 level) override;
-    qint16 READBYTE() override;
-    qint64 lastByteArrival() override { return arrived.lastArrival(); }
     void SENDSTRING(const QByteArray &text) override;
     void setBreak(bool on) override;
     qint16 CTS() override;
@@ -44,10 +41,8 @@ private:
     void noteModemLinesAnswer();
     void handleError(QSerialPort::SerialPortError error);
     void closePort();
-    void takeArrived();
+    void takeArrived() override;
 
     QSerialPort port;
-    ByteQueue arrived; // taken from the port, not yet handed out
-    int takenSinceRefill = 0;
     bool hasModemLines = true;
 };
