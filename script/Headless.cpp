@@ -6,15 +6,14 @@
 #include "Script.h"
 #include "ScriptFile.h"
 #include "ScriptRunner.h"
+#include "port/PortControl.h"
 #include "receive/Arrivals.h"
 #include "receive/Recorder.h"
 #include "serial/Reasons.h"
 #include "serial/SerialLine.h"
-#include "serial/Windows1250.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -31,7 +30,6 @@
 
 namespace {
 
-constexpr int stallLimitMs = 5000;
 constexpr int followMs = 20;
 
 void sayError(const QString &text)
@@ -88,9 +86,9 @@ class Run : public QObject {
 public:
     Run(SerialLine &line, const Script &script, const QString &mode, Recorder *recorder)
         : line(line)
-        , mode(mode)
         , recorder(recorder)
         , runner(line, arrivals, script)
+        , port(line, [mode] { return mode; })
     {
         followTimer.setInterval(followMs);
         connect(&followTimer, &QTimer::timeout, this, &Run::follow);
@@ -112,29 +110,20 @@ public:
         }
     }
 
-    ~Run() override
-    {
-        line.bytesArrived = nullptr;
-        line.portLost = nullptr;
-        line.openSettled = nullptr;
-        line.remarked = nullptr;
-    }
+    ~Run() override { line.bytesArrived = nullptr; }
 
     // Opens the port and starts the script once it is open; the exit code
     // when the port does not open at once.
     std::optional<int> start()
     {
-        const OpenOutcome outcome = line.OPENCOM(Windows1250::encode(mode));
-        if (outcome.pending) {
-            line.openSettled = [this](const OpenOutcome &settled) { settle(settled); };
+        connect(&port, &PortControl::stateChanged, this, &Run::noteState);
+        connect(&port, &PortControl::opened, this, &Run::begin);
+        connect(&port, &PortControl::leaving, this,
+            [this](PortControl::Command, qint64 unsent) { leave(unsent); });
+        port.open();
+        if (port.isOpen() || port.isConnecting())
             return std::nullopt;
-        }
-        if (!outcome.opened) {
-            say(mode + QStringLiteral(" : NEOTEVŘEN – ") + outcome.reason);
-            return ScriptExit::notOpened;
-        }
-        begin();
-        return std::nullopt;
+        return ScriptExit::notOpened;
     }
 
     // Ctrl+C, or the program told to end: the run ends as at any end.
@@ -161,26 +150,32 @@ public:
     }
 
 private:
-    // A port on another machine answers once connected, or refused.
-    void settle(const OpenOutcome &outcome)
+    // The port's state goes into the record, and what went wrong to
+    // standard error too. A port on another machine answers once
+    // connected, or refused: the run then ends, as it does at once for a
+    // port refused at once.
+    void noteState(const QString &state, PortControl::Verdict verdict)
     {
-        line.openSettled = nullptr;
-        if (outcome.opened)
-            return begin();
-        say(mode + QStringLiteral(" : NEOTEVŘEN – ") + outcome.reason);
-        QCoreApplication::exit(ScriptExit::notOpened);
+        switch (verdict) {
+        case PortControl::Verdict::Opened:
+        case PortControl::Verdict::Closed:
+            return status(state);
+        case PortControl::Verdict::Remarked:
+            return say(state);
+        case PortControl::Verdict::NotOpened:
+            say(state);
+            return QCoreApplication::exit(ScriptExit::notOpened);
+        case PortControl::Verdict::Lost:
+            return lost(state);
+        case PortControl::Verdict::Connecting:
+        case PortControl::Verdict::Reopened:
+            return;
+        }
     }
 
     void begin()
     {
-        line.DTR(0);
-        line.RTS(0);
-        status(mode + QStringLiteral(" : OTEVŘEN"));
         line.bytesArrived = [this](const QByteArray &bytes) { arrived(bytes); };
-        line.portLost = [this](qint64 unsent) { lost(unsent); };
-        line.remarked = [this](const QString &remark) {
-            say(mode + QStringLiteral(" : OTEVŘEN – ") + remark);
-        };
         followTimer.start();
         // Once the event loop runs, so that a script that ends at once
         // ends it.
@@ -241,11 +236,9 @@ private:
                      .arg(recorder->path(), reason, czechByteCount(bytesInFile)));
     }
 
-    void lost(qint64 unsent)
+    void lost(const QString &state)
     {
-        say(mode + QStringLiteral(" : ZAVŘEN – ") + line.lostReason()
-            + (unsent > 0 ? QStringLiteral(" – neodesláno %1 B").arg(czechByteCount(unsent))
-                          : QString()));
+        say(state);
         portGone = true;
         if (!ending)
             end(ScriptExit::portLost);
@@ -258,32 +251,19 @@ private:
     {
         ending = true;
         exitCode = code;
-        unsentAtLastProgress = line.unsentBytes();
-        sinceProgress.start();
-        waitForOutput();
+        port.quit();
     }
 
-    void waitForOutput()
+    void waitForOutput() { port.follow(); }
+
+    // What the line still holds is taken before the port closes.
+    void leave(qint64 unsent)
     {
-        const qint64 unsent = portGone ? 0 : line.unsentBytes();
-        if (unsent < unsentAtLastProgress) {
-            unsentAtLastProgress = unsent;
-            sinceProgress.restart();
-        }
-        if (unsent > 0 && sinceProgress.elapsed() < stallLimitMs)
-            return;
         followTimer.stop();
         while (!portGone && line.READBYTE() >= 0) { }
         line.bytesArrived = nullptr;
-        line.portLost = nullptr;
-        line.remarked = nullptr;
         if (!portGone) {
-            line.DTR(0);
-            line.RTS(0);
-            line.CLOSECOM();
-            status(mode + QStringLiteral(" : ZAVŘEN")
-                + (unsent > 0 ? QStringLiteral(" – neodesláno %1 B").arg(czechByteCount(unsent))
-                              : QString()));
+            port.closePort(unsent);
             if (unsent > 0)
                 sayError(QStringLiteral("zařízení 5 s nepřijalo žádná data; neodesláno %1 B")
                              .arg(czechByteCount(unsent)));
@@ -310,17 +290,15 @@ private:
     }
 
     SerialLine &line;
-    const QString mode;
     Recorder *recorder;
     Arrivals arrivals;
     ScriptRunner runner;
     QTimer followTimer;
+    PortControl port;
     bool ending = false;
     bool portGone = false;
     bool recordingLost = false;
     int exitCode = 0;
-    qint64 unsentAtLastProgress = 0;
-    QElapsedTimer sinceProgress;
 };
 
 // The script whole, or nothing with the reason said.

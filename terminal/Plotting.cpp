@@ -7,21 +7,16 @@
 #include "Terminal.h"
 
 #include "PlotWindow.h"
+#include "port/PortControl.h"
 
 void Terminal::openPlot()
 {
     if (!plotWindow) {
         plotWindow = new PlotWindow(*received, this);
-        plotWindow->showPortMode(openMode);
+        plotWindow->showPortMode(port->openMode());
+        connect(port, &PortControl::openModeChanged, plotWindow, &PlotWindow::showPortMode);
     }
     plotWindow->show();
     plotWindow->raise();
     plotWindow->activateWindow();
-}
-
-void Terminal::showOpenMode(const QString &mode)
-{
-    openMode = mode;
-    if (plotWindow)
-        plotWindow->showPortMode(mode);
 }

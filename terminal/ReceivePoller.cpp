@@ -9,6 +9,7 @@
 #include "Recording.h"
 #include "Scripting.h"
 #include "Sending.h"
+#include "port/PortControl.h"
 #include "receive/ReceivedDocument.h"
 #include "serial/SerialLine.h"
 
@@ -41,8 +42,8 @@ void Terminal::Timer1_Timer()
     if (!drainSliceOfTick())
         return;
     showInputLines();
-    followWaitingAction(); // a port command waiting for the output to go out
-    if (waitingAction == PortAction::None)
+    port->follow(); // a port command waiting for the output to go out
+    if (!port->isWaiting())
         sending->follow();
     recording->follow();
     scripting->follow();

@@ -7,9 +7,9 @@
 #include "Recording.h"
 #include "Remembered.h"
 #include "StatusLine.h"
+#include "port/Verdicts.h"
 #include "script/ScriptFile.h"
 #include "script/ScriptRunner.h"
-#include "serial/Reasons.h"
 
 #include <QAction>
 #include <QDir>
@@ -142,9 +142,7 @@ void Scripting::finished()
         break;
     case ScriptRunner::Ending::Stopped:
         ending = QStringLiteral(" : SKRIPT ZASTAVEN na řádku %1").arg(lineNumber)
-            + (runner->notSentByStop() > 0 ? QStringLiteral(" – neodesláno %1 B")
-                                                 .arg(czechByteCount(runner->notSentByStop()))
-                                           : QString());
+            + Verdicts::notSentIfAny(runner->notSentByStop());
         break;
     }
     status->showMessage(mode() + ending);

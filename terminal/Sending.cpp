@@ -8,8 +8,8 @@
 #include "Remembered.h"
 #include "SendBox.h"
 #include "StatusLine.h"
+#include "port/Verdicts.h"
 #include "serial/HexBytes.h"
-#include "serial/Reasons.h"
 #include "serial/SerialLine.h"
 
 #include <QAction>
@@ -102,7 +102,7 @@ std::optional<QByteArray> Sending::boxBytes()
     const HexBytes hex = parseHexBytes(box->wholeText());
     if (hex.refusal.isEmpty())
         return hex.bytes;
-    refusalMessage = status->showMessage(mode() + QStringLiteral(" : NEODESLÁNO – ") + hex.refusal);
+    refusalMessage = status->showMessage(Verdicts::sendRefused(mode(), hex.refusal));
     return std::nullopt;
 }
 
@@ -145,9 +145,7 @@ void Sending::start()
 
 QString Sending::progress() const
 {
-    return mode()
-        + QStringLiteral(" : ODESÍLÁ SE – zbývá %1 B")
-              .arg(czechByteCount(line.unsentBytes() + outgoing->remaining()));
+    return Verdicts::sending(mode(), line.unsentBytes() + outgoing->remaining());
 }
 
 void Sending::follow()
@@ -164,7 +162,7 @@ qint64 Sending::remaining() const
 void Sending::stop()
 {
     const qint64 notSent = outgoing->stop();
-    stopped(QStringLiteral(" – neodesláno %1 B").arg(czechByteCount(notSent)));
+    stopped(Verdicts::notSent(notSent));
 }
 
 void Sending::stopped(const QString &why)

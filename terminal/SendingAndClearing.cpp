@@ -11,6 +11,8 @@
 #include "SendBox.h"
 #include "Sending.h"
 #include "StatusLine.h"
+#include "port/PortControl.h"
+#include "port/Verdicts.h"
 #include "receive/ReceivedDocument.h"
 #include "serial/SerialLine.h"
 
@@ -32,8 +34,9 @@ void Terminal::setUpSending()
 // went out is recorded as sent, and the status line says when nothing did.
 void Terminal::noteSent(const QByteArray &bytes)
 {
-    if (openMode.isEmpty())
-        Text2->showMessage(Text1->text() + QStringLiteral(" : NEODESLÁNO – port není otevřen"));
+    if (!port->isOpen())
+        Text2->showMessage(
+            Verdicts::sendRefused(Text1->text(), QStringLiteral("port není otevřen")));
     else
         recording->sent(bytes);
 }
@@ -45,8 +48,8 @@ void Terminal::setUpScripting()
         line, *arrivals, Text2, recording, [this] { return Text1->text(); }, this);
     Text4->addActions(scripting->items());
     connect(scripting, &Scripting::sent, this, &Terminal::noteSent);
-    connect(scripting, &Scripting::outputLineSet, this,
-        [this](bool isDtr, bool on) { (isDtr ? Check1 : Check2)->setChecked(on); });
+    connect(scripting, &Scripting::outputLineSet, this, &Terminal::showOutputLine);
+    connect(port, &PortControl::lost, scripting, &Scripting::stop);
     // With a send and a script both under way, Escape is both their keys,
     // and Qt hands an ambiguous key to one of them only: whichever hears it
     // stops both.

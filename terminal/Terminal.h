@@ -7,9 +7,8 @@
 // as object names, and each event has one short handler named after its
 // control and event. The controls hold what the operator sees; the
 // features' own state sits in small controllers (sending, saves,
-// recording, scripting, replying) and, for the port, in the open mode and
-// the action waiting for the output to go out. The serial line, handed in
-// by the caller, owns the port.
+// recording, scripting, replying, the port's commands). The serial line,
+// handed in by the caller, owns the port.
 //
 //   Text1  mode string         Text2  status line (read-only)
 //   Text4  send box            Text5  receive box (read-only)
@@ -19,7 +18,6 @@
 
 #include "serial/PortList.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QTime>
 #include <QWidget>
@@ -32,6 +30,7 @@ class Arrivals;
 class HexView;
 class ModeBox;
 class PlotWindow;
+class PortControl;
 class QAction;
 class QCheckBox;
 class QTimer;
@@ -46,7 +45,6 @@ class SendBox;
 class Sending;
 class SerialLine;
 class StatusLine;
-struct OpenOutcome;
 
 class Terminal : public QWidget {
     Q_OBJECT
@@ -104,27 +102,16 @@ private:
     void buildControls();
     void setUpReceiveBox();
     void readReceivedBytes();
+    void setUpPort();
     void setUpReconnect();
     void addShortcuts();
     void keep(const ControlMember &member, QWidget *widget);
     QWidget *kept(const ControlMember &member) const;
-    // The port commands that end with the port closed, which throws away
-    // output still queued: each waits until the device has taken it.
-    enum class PortAction { None, Open, Close, NewParameters, Quit, Unload };
-    qint64 unsentOutput();
-    void whenSent(PortAction action);
-    void followWaitingAction();
-    void carryOut(PortAction action, qint64 unsent);
-    void openPort(qint64 unsent);
-    void settleOpen(const OpenOutcome &outcome);
-    void showOpenOutcome(const OpenOutcome &outcome, qint64 unsent);
-    void showRemark(const QString &remark);
-    void closePort(qint64 unsent);
+    void showStall(qint64 unsent);
     void quit();
     void unload();
     void releasePort();
-    void dropOutputLines();
-    void showPortLost(qint64 unsent);
+    void showOutputLine(bool isDtr, bool on);
     void showReopened(const QString &mode, bool dtr, bool rts);
     void showInputLines();
 
@@ -152,17 +139,14 @@ private:
 
     qint16 ReceivedCode = 0; // the latest READBYTE result
 
-    PortAction waitingAction = PortAction::None;
-    qint64 unsentAtLastProgress = 0;
-    QElapsedTimer sinceProgress;
+    PortControl *port = nullptr;
+    // The status line's message while a port command waits for the output
+    // to go out.
+    int waitingMessage = 0;
     bool handlingClose = false;
     bool unloaded = false;
 
     ReconnectWatch *reconnectWatch = nullptr;
-    // The mode string of the port opened or connecting last, and what did
-    // not go out before a connection under way.
-    QString lineMode;
-    qint64 unsentBeforeOpen = 0;
 
     // The receive box's hex dump, in its place when chosen, and its menu
     // choice that makes an LF alone a line break.
@@ -173,10 +157,6 @@ private:
     QAction *colours = nullptr; // terminal colours in the receive box
 
     Sending *sending = nullptr;
-    // The status line's message while a port command waits for the output
-    // to go out, and what of a send cut by "ZAVŘÍT COM" did not go out.
-    int waitingMessage = 0;
-    qint64 notSentByStop = 0;
 
     Recording *recording = nullptr;
 
@@ -185,9 +165,6 @@ private:
     Scripting *scripting = nullptr; // a script run from the send box's menu
     Replying *replying = nullptr; // the reply rules
 
-    // The plot's window while open, and the mode string of the open port
-    // it is titled with (empty while none is open, when sends go nowhere).
+    // The plot's window while open, titled with the open port's mode string.
     QPointer<PlotWindow> plotWindow;
-    QString openMode;
-    void showOpenMode(const QString &mode);
 };

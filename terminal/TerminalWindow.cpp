@@ -275,9 +275,7 @@ void Terminal::buildControls()
     drainRest->setSingleShot(true);
     drainRest->setInterval(0);
     connect(drainRest, &QTimer::timeout, this, &Terminal::drainSliceOfTick);
-    line.portLost = [this](qint64 unsent) { showPortLost(unsent); };
-    line.openSettled = [this](const OpenOutcome &outcome) { settleOpen(outcome); };
-    line.remarked = [this](const QString &remark) { showRemark(remark); };
+    setUpPort();
     Text1->listPorts = [this] { return listPorts(); };
     recording = new Recording(Text2, *arrivals, this);
     setUpSending();
@@ -419,8 +417,5 @@ void Terminal::startRecording(const QString &path)
 
 Terminal::~Terminal()
 {
-    line.portLost = nullptr;
-    line.openSettled = nullptr;
-    line.remarked = nullptr;
     line.bytesArrived = nullptr;
 }
