@@ -151,10 +151,11 @@ void PortControl::openPort(qint64 unsent)
 
 void PortControl::settle(const OpenOutcome &outcome)
 {
-    if (!std::exchange(connecting, false)) {
+    if (awaitedElsewhere && awaitedElsewhere()) {
         emit openSettledElsewhere(outcome);
         return;
     }
+    connecting = false;
     showOutcome(outcome, std::exchange(unsentBeforeOpen, 0));
 }
 

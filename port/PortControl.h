@@ -73,6 +73,11 @@ public:
     bool isOpen() const { return !currentOpenMode.isEmpty(); }
     bool isConnecting() const { return connecting; }
 
+    // Whether an open someone else began (the reconnect watch) waits to
+    // settle: the line's next outcome is theirs, said by
+    // openSettledElsewhere.
+    std::function<bool()> awaitedElsewhere;
+
 signals:
     // The port's state as the status line shows it.
     void stateChanged(const QString &state, PortControl::Verdict verdict);

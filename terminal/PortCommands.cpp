@@ -141,6 +141,7 @@ void Terminal::setUpReconnect()
     reconnectWatch = new ReconnectWatch(
         line, [this] { return listPorts(); }, this);
     connect(port, &PortControl::opened, reconnectWatch, &ReconnectWatch::noteOpened);
+    port->awaitedElsewhere = [this] { return reconnectWatch->awaitsOpen(); };
     connect(port, &PortControl::openSettledElsewhere, reconnectWatch, &ReconnectWatch::settle);
     connect(port, &PortControl::lost, this,
         [this] { reconnectWatch->watchFor(Check1->isChecked(), Check2->isChecked()); });

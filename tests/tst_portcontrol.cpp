@@ -193,10 +193,12 @@ void PortControlTest::shouldCountWhatACloseCutAndWhatALostPortLeft()
 }
 
 // A port on another machine connects first; an open someone else began
-// settles with them.
+// settles with them while they await it.
 void PortControlTest::shouldSettleOnlyItsOwnOpen()
 {
     Bench bench;
+    bool watchAwaits = false;
+    bench.port.awaitedElsewhere = [&watchAwaits] { return watchAwaits; };
     QSignalSpy opened(&bench.port, &PortControl::opened);
     QSignalSpy elsewhere(&bench.port, &PortControl::openSettledElsewhere);
     bench.line.openOutcome = {false, {}, true};
@@ -209,6 +211,7 @@ void PortControlTest::shouldSettleOnlyItsOwnOpen()
     QCOMPARE(opened.count(), 1);
     QCOMPARE(bench.port.openMode(), mode);
 
+    watchAwaits = true;
     bench.line.openSettled({true, {}});
     QCOMPARE(elsewhere.count(), 1);
     QCOMPARE(bench.states.count(), 2);
