@@ -16,7 +16,6 @@
 // were not sent.
 #include "Terminal.h"
 
-#include "MessageBox.h"
 #include "ModeBox.h"
 #include "ReconnectWatch.h"
 #include "Recording.h"
@@ -27,6 +26,7 @@
 #include "serial/Reasons.h"
 #include "serial/SerialLine.h"
 #include "serial/Windows1250.h"
+#include "widgets/MessageBox.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -15,8 +15,8 @@
 // least and the greatest over all of them.
 #pragma once
 
-#include "BlockStore.h"
 #include "Readings.h"
+#include "receive/BlockStore.h"
 
 #include <QStringList>
 

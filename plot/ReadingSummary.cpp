@@ -3,7 +3,7 @@
 
 #include "ReadingSummary.h"
 
-#include "ReceivedText.h"
+#include "receive/ReceivedText.h"
 
 #include <algorithm>
 #include <cmath>

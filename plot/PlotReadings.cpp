@@ -3,7 +3,7 @@
 
 #include "PlotReadings.h"
 
-#include "ReceivedDocument.h"
+#include "receive/ReceivedDocument.h"
 
 #include <QThread>
 #include <QTimer>
