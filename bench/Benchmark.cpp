@@ -11,16 +11,16 @@
 #include "Ser2Net.h"
 #include "network/ChosenLine.h"
 #include "network/NetworkLine.h"
+#include "plot/PlotReadings.h"
+#include "plot/PlotView.h"
+#include "plot/PlotWindow.h"
 #include "receive/FindField.h"
 #include "receive/HexView.h"
-#include "receive/PlotReadings.h"
-#include "receive/PlotView.h"
 #include "receive/ReceiveView.h"
 #include "receive/ReceivedDocument.h"
 #include "serial/SerialPortLine.h"
-#include "terminal/PlotWindow.h"
-#include "terminal/Remembered.h"
 #include "terminal/Terminal.h"
+#include "widgets/Remembered.h"
 
 #include <QAccessible>
 #include <QAction>

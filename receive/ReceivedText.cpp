@@ -7,6 +7,66 @@
 #include <cstring>
 #include <limits>
 
+namespace {
+
+// The line breaks in size bytes from offset on, which follow the byte
+// before: each CR, and each LF where lineFeedBreaks(offset, before) says;
+// handed to took(offset) while it returns true. CRs are found with memchr,
+// and LFs looked for only where they may break a line.
+template <typename LineFeedBreaks, typename Took>
+bool findLineBreaks(const char *data, qsizetype size, qsizetype offset, unsigned char before,
+    bool lineFeedsMayBreak, LineFeedBreaks lineFeedBreaks, Took took)
+{
+    const char *end = data + size;
+    for (const char *at = data; at < end;) {
+        const char *found
+            = static_cast<const char *>(std::memchr(at, ReceivedText::lineBreak, size_t(end - at)));
+        const char *stop = found ? found : end;
+        for (const char *feed; lineFeedsMayBreak
+             && (feed = static_cast<const char *>(
+                     std::memchr(at, ReceivedText::lineFeed, size_t(stop - at))));
+             at = feed + 1) {
+            const qsizetype feedAt = offset + (feed - data);
+            if (lineFeedBreaks(feedAt, feed > data ? uchar(feed[-1]) : before) && !took(feedAt))
+                return false;
+        }
+        if (!found)
+            break;
+        if (!took(offset + (found - data)))
+            return false;
+        at = found + 1;
+    }
+    return true;
+}
+
+// The same bytes as pieces of lines, each line break ending one; the LF
+// of a CR LF is part of its CR's line break, in no piece.
+template <typename LineFeedBreaks>
+void linePiecesIn(const char *data, qsizetype size, qsizetype offset, unsigned char before,
+    bool lineFeedsMayBreak, LineFeedBreaks lineFeedBreaks, qint64 arrivedAt,
+    const ReceivedText::TakePiece &take)
+{
+    qsizetype start = 0;
+    const auto pastCrLf = [&] {
+        if (start < size && data[start] == ReceivedText::lineFeed
+            && ReceivedText::endsCrLf(offset + start, start > 0 ? uchar(data[start - 1]) : before))
+            ++start;
+    };
+    pastCrLf();
+    findLineBreaks(
+        data, size, offset, before, lineFeedsMayBreak, lineFeedBreaks, [&](qsizetype breakAt) {
+            const qsizetype end = breakAt - offset;
+            take({data + start, end - start, offset + start, arrivedAt, true});
+            start = end + 1;
+            pastCrLf();
+            return true;
+        });
+    if (start < size)
+        take({data + start, size - start, offset + start, arrivedAt, false});
+}
+
+} // namespace
+
 ReceivedText::ReceivedText() = default;
 
 // A line is stamped when its first byte arrives: the last line, which may
@@ -19,6 +79,11 @@ void ReceivedText::append(const QByteArray &bytes, qint64 arrivedAt)
         return;
     const qsizetype from = store.size();
     const unsigned char before = from > 0 ? store.at(from - 1) : 0;
+    const bool continuesStampedLine = arrivals.size() / qsizetype(sizeof(qint64)) == lines;
+    if (continuesStampedLine && lineArrival(lines - 1) != arrivedAt) {
+        const Continuation continuation{from, arrivedAt};
+        continuations.append(reinterpret_cast<const char *>(&continuation), sizeof continuation);
+    }
     store.append(bytes.constData(), bytes.size());
     // Whether these bytes of the last line, lineFrom..lineTo, are LFs that
     // show nothing, and nothing else.
@@ -74,36 +139,20 @@ bool ReceivedText::lineFeedsMayBreakIn(qsizetype from, qsizetype to) const
         || (span != lineFeedSpans.end() && span->first < to);
 }
 
-// A block at a time: CRs are found with memchr, and lone LFs looked for
-// only where the rule held.
+// A block at a time, lone LFs looked for only where the rule held.
 template <typename Took>
 void ReceivedText::forEachLineBreak(qsizetype from, qsizetype to, Took took) const
 {
     while (from < to) {
         const qsizetype inBlock = std::min(to - from, blockSize - from % blockSize);
-        unsigned char before = from > 0 ? store.at(from - 1) : 0;
+        const unsigned char before = from > 0 ? store.at(from - 1) : 0;
         const char *data = store.block(from / blockSize) + from % blockSize;
-        const char *end = data + inBlock;
-        const bool lineFeedsMayBreak = lineFeedsMayBreakIn(from, from + inBlock);
-        for (const char *at = data; at < end;) {
-            const char *found
-                = static_cast<const char *>(std::memchr(at, lineBreak, size_t(end - at)));
-            const char *stop = found ? found : end;
-            for (const char *feed; lineFeedsMayBreak
-                 && (feed
-                     = static_cast<const char *>(std::memchr(at, lineFeed, size_t(stop - at))));
-                 at = feed + 1) {
-                const qsizetype offset = from + (feed - data);
-                if (lineFeedBreaksAt(offset, feed > data ? uchar(feed[-1]) : before)
-                    && !took(offset))
-                    return;
-            }
-            if (!found)
-                break;
-            if (!took(from + (found - data)))
-                return;
-            at = found + 1;
-        }
+        const auto breaks = [this](qsizetype offset, unsigned char before) {
+            return lineFeedBreaksAt(offset, before);
+        };
+        if (!findLineBreaks(data, inBlock, from, before, lineFeedsMayBreakIn(from, from + inBlock),
+                breaks, took))
+            return;
         from += inBlock;
     }
 }
@@ -128,6 +177,7 @@ void ReceivedText::clear()
 {
     store.clear();
     arrivals.clear();
+    continuations.clear();
     lineMarks.assign(1, {0, 0});
     lines = 1;
     lastLineStart = 0;
@@ -174,17 +224,95 @@ qsizetype ReceivedText::lineEnd(qsizetype line) const
     return line + 1 < lines ? lineStart(line + 1) - 1 : size();
 }
 
-// Every line start between two marks lies within bytesPerMark of the first,
-// so the count stops there.
 qsizetype ReceivedText::lineOf(qsizetype offset) const
 {
+    return lineAndStartOf(offset).first;
+}
+
+// Every line start between two marks lies within bytesPerMark of the first,
+// so the count stops there.
+std::pair<qsizetype, qsizetype> ReceivedText::lineAndStartOf(qsizetype offset) const
+{
     if (offset >= lastLineStart)
-        return lines - 1;
+        return {lines - 1, lastLineStart};
     const auto mark = std::prev(std::upper_bound(lineMarks.begin(), lineMarks.end(), offset,
         [](qsizetype offset, const LineMark &mark) { return offset < mark.start; }));
-    qsizetype after = 0;
-    return mark->line
-        + lineBreaksIn(mark->start, std::min(offset, mark->start + bytesPerMark), size(), &after);
+    qsizetype start = mark->start;
+    const qsizetype breaks
+        = lineBreaksIn(mark->start, std::min(offset, mark->start + bytesPerMark), size(), &start);
+    return {mark->line + breaks, start};
+}
+
+ReceivedText::Continuation ReceivedText::continuationAt(qsizetype index) const
+{
+    const qsizetype offset = index * qsizetype(sizeof(Continuation));
+    Continuation continuation;
+    std::memcpy(&continuation,
+        continuations.block(offset / continuations.blockSize())
+            + offset % continuations.blockSize(),
+        sizeof continuation);
+    return continuation;
+}
+
+void ReceivedText::forEachLinePiece(
+    qsizetype from, qsizetype to, LineFeeds feeds, const TakePiece &take) const
+{
+    const auto breaks = [this, feeds](qsizetype offset, unsigned char before) {
+        return lineFeedBreaksAt(offset, before, feeds);
+    };
+    while (from < to) {
+        const qsizetype inBlock = std::min(to - from, blockSize - from % blockSize);
+        const unsigned char before = from > 0 ? store.at(from - 1) : 0;
+        const char *data = store.block(from / blockSize) + from % blockSize;
+        const bool lineFeedsMayBreak
+            = feeds == LineFeeds::AllBreak || lineFeedsMayBreakIn(from, from + inBlock);
+        linePiecesIn(data, inBlock, from, before, lineFeedsMayBreak, breaks, 0, take);
+        from += inBlock;
+    }
+}
+
+void ReceivedText::forEachLinePiece(QByteArrayView bytes, qsizetype offset, unsigned char before,
+    qint64 arrivedAt, const TakePiece &take)
+{
+    linePiecesIn(
+        bytes.data(), bytes.size(), offset, before, true,
+        [](qsizetype offset, unsigned char before) { return !endsCrLf(offset, before); }, arrivedAt,
+        take);
+}
+
+// A piece's first byte arrived with its line's first, unless an append
+// that continued the line brought it: the latest such at or before it, in
+// its line, tells.
+void ReceivedText::forEachTimedLinePiece(
+    qsizetype from, qsizetype to, LineFeeds feeds, const TakePiece &take) const
+{
+    auto [line, lineFrom] = lineAndStartOf(from);
+    qint64 lineTime = lineArrival(line);
+    const qsizetype count = continuationCount();
+    // the first continuation after from, and the latest at or before it
+    qsizetype next = 0;
+    for (qsizetype past = count; next < past;) {
+        const qsizetype middle = (next + past) / 2;
+        if (continuationAt(middle).offset <= from)
+            next = middle + 1;
+        else
+            past = middle;
+    }
+    Continuation latest = next > 0 ? continuationAt(next - 1) : Continuation{-1, 0};
+    forEachLinePiece(from, to, feeds, [&](const LinePiece &piece) {
+        for (; next < count && continuationAt(next).offset <= piece.offset; ++next)
+            latest = continuationAt(next);
+        LinePiece timed = piece;
+        timed.arrivedAt = latest.offset >= lineFrom ? latest.arrivedAt : lineTime;
+        take(timed);
+        const qsizetype breakAt = piece.offset + piece.size;
+        if (piece.ends
+            && (at(breakAt) == uchar(lineBreak)
+                || lineFeedBreaksAt(breakAt, breakAt > 0 ? at(breakAt - 1) : 0))) {
+            lineFrom = breakAt + 1;
+            lineTime = lineArrival(++line);
+        }
+    });
 }
 
 QByteArray ReceivedText::bytes(qsizetype from, qsizetype to) const

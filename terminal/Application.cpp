@@ -3,7 +3,7 @@
 
 #include "Application.h"
 
-#include "MessageBox.h"
+#include "widgets/MessageBox.h"
 
 #include <QLibraryInfo>
 #include <QLocale>

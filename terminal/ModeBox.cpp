@@ -3,8 +3,8 @@
 
 #include "ModeBox.h"
 
-#include "Remembered.h"
 #include "serial/ModeString.h"
+#include "widgets/Remembered.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

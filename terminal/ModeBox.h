@@ -16,8 +16,8 @@
 // row is what the box already holds is not shown.
 #pragma once
 
-#include "Remembered.h"
 #include "serial/PortList.h"
+#include "widgets/Remembered.h"
 
 #include <QLineEdit>
 

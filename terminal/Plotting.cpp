@@ -6,7 +6,7 @@
 // port's mode string.
 #include "Terminal.h"
 
-#include "PlotWindow.h"
+#include "plot/PlotWindow.h"
 #include "port/PortControl.h"
 
 void Terminal::openPlot()

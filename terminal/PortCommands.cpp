@@ -9,7 +9,6 @@
 // box and the reconnect watch hear it too.
 #include "Terminal.h"
 
-#include "MessageBox.h"
 #include "ModeBox.h"
 #include "ReconnectWatch.h"
 #include "Recording.h"
@@ -20,6 +19,7 @@
 #include "port/PortControl.h"
 #include "serial/Reasons.h"
 #include "serial/SerialLine.h"
+#include "widgets/MessageBox.h"
 
 #include <QAction>
 #include <QCheckBox>

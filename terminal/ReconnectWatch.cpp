@@ -3,10 +3,10 @@
 
 #include "ReconnectWatch.h"
 
-#include "Remembered.h"
 #include "serial/ModeString.h"
 #include "serial/SerialLine.h"
 #include "serial/Windows1250.h"
+#include "widgets/Remembered.h"
 
 #include <QAction>
 

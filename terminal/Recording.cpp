@@ -3,11 +3,11 @@
 
 #include "Recording.h"
 
-#include "MessageBox.h"
 #include "StatusLine.h"
 #include "receive/Arrivals.h"
 #include "receive/Recorder.h"
 #include "serial/Reasons.h"
+#include "widgets/MessageBox.h"
 
 #include <QAction>
 #include <QDateTime>

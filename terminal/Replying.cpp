@@ -3,10 +3,10 @@
 
 #include "Replying.h"
 
-#include "Remembered.h"
 #include "ReplyRulesDialog.h"
 #include "StatusLine.h"
 #include "widgets/ContextMenu.h"
+#include "widgets/Remembered.h"
 
 #include <QAction>
 

@@ -3,8 +3,8 @@
 
 #include "Saves.h"
 
-#include "MessageBox.h"
 #include "receive/RecordWriter.h"
+#include "widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QWidget>

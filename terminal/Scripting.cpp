@@ -3,13 +3,14 @@
 
 #include "Scripting.h"
 
-#include "MessageBox.h"
 #include "Recording.h"
-#include "Remembered.h"
 #include "StatusLine.h"
 #include "port/Verdicts.h"
 #include "script/ScriptFile.h"
 #include "script/ScriptRunner.h"
+#include "serial/Reasons.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Remembered.h"
 
 #include <QAction>
 #include <QDir>

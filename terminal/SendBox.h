@@ -11,7 +11,7 @@
 // actions added to the box.
 #pragma once
 
-#include "Remembered.h"
+#include "widgets/Remembered.h"
 
 #include <QPlainTextEdit>
 

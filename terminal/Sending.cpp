@@ -3,14 +3,14 @@
 
 #include "Sending.h"
 
-#include "MessageBox.h"
 #include "Outgoing.h"
-#include "Remembered.h"
 #include "SendBox.h"
 #include "StatusLine.h"
 #include "port/Verdicts.h"
 #include "serial/HexBytes.h"
 #include "serial/SerialLine.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Remembered.h"
 
 #include <QAction>
 #include <QDir>

@@ -5,11 +5,9 @@
 // against the design, in twips and points.
 #include "Terminal.h"
 
-#include "MessageBox.h"
 #include "ModeBox.h"
 #include "ReconnectWatch.h"
 #include "Recording.h"
-#include "Remembered.h"
 #include "Replying.h"
 #include "Saves.h"
 #include "Scripting.h"
@@ -21,6 +19,8 @@
 #include "receive/ReceiveView.h"
 #include "serial/CodePage.h"
 #include "serial/SerialLine.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Remembered.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,8 +6,8 @@
 #include "serial/ModeString.h"
 #include "terminal/Application.h"
 #include "terminal/CommandLine.h"
-#include "terminal/MessageBox.h"
 #include "terminal/Terminal.h"
+#include "widgets/MessageBox.h"
 
 #include <QLineEdit>
 #include <QMenu>

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 comterm developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "receive/PlotColumns.h"
-#include "receive/PlotReadings.h"
+#include "plot/PlotColumns.h"
+#include "plot/PlotReadings.h"
 #include "receive/ReceivedDocument.h"
 
 #include <QProcess>

@@ -3,11 +3,11 @@
 
 #include "FakeSerialLine.h"
 #include "Fixtures.h"
-#include "receive/PlotLegend.h"
-#include "receive/PlotReadings.h"
-#include "receive/PlotView.h"
+#include "plot/PlotLegend.h"
+#include "plot/PlotReadings.h"
+#include "plot/PlotView.h"
+#include "plot/PlotWindow.h"
 #include "receive/ReceivedDocument.h"
-#include "terminal/PlotWindow.h"
 #include "terminal/Terminal.h"
 
 #include <QAction>

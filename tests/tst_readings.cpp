@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 comterm developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "receive/ReadingSummary.h"
+#include "plot/ReadingSummary.h"
 #include "receive/ReceivedText.h"
 
 #include <QLocale>

@@ -71,6 +71,21 @@ QString lineIndexMismatch(const ReceivedText &text, const QList<qsizetype> &star
     return QString();
 }
 
+// The pieces of from..to, each as "BYTES@TIME", with "|" after one that
+// ends its line.
+QStringList timedPieces(
+    const ReceivedText &text, qsizetype from, qsizetype to, ReceivedText::LineFeeds feeds)
+{
+    QStringList pieces;
+    text.forEachTimedLinePiece(from, to, feeds, [&](const ReceivedText::LinePiece &piece) {
+        pieces << QStringLiteral("%1@%2%3")
+                      .arg(QString::fromLatin1(piece.data, piece.size))
+                      .arg(piece.arrivedAt)
+                      .arg(piece.ends ? QStringLiteral("|") : QString());
+    });
+    return pieces;
+}
+
 } // namespace
 
 class ReceivedTextTest : public QObject {
@@ -88,6 +103,8 @@ private slots:
     void shouldKeepArrivalsOfMillionsOfLinesOnTheOverflowFile();
     void shouldBreakAtLineFeedsFromWhereTheRuleWasSwitched_data();
     void shouldBreakAtLineFeedsFromWhereTheRuleWasSwitched();
+    void shouldHandLinePiecesWithTheirArrivalTimes_data();
+    void shouldHandLinePiecesWithTheirArrivalTimes();
 };
 
 void ReceivedTextTest::shouldKeepEveryByteInMemoryAndOnTheOverflowFile()
@@ -326,4 +343,69 @@ void ReceivedTextTest::shouldBreakAtLineFeedsFromWhereTheRuleWasSwitched()
         saved += text.textBytes(from, to, "\r\n");
     }
     QCOMPARE(saved, QByteArray(read).replace('|', "\r\n"));
+}
+
+// The text hands a range line by line, each piece with when its first
+// byte arrived: lines whose bytes came in several pieces, a CR LF cut
+// between two, lone LFs as the text was told or all breaking (as the plot
+// reads them, with the time of the bytes after each), a range that starts
+// within a line or at a CR LF's LF, and one that holds nothing.
+void ReceivedTextTest::shouldHandLinePiecesWithTheirArrivalTimes_data()
+{
+    using Feeds = ReceivedText::LineFeeds;
+    QTest::addColumn<QByteArrayList>("appended"); // arriving at 1000, 2000, ...
+    QTest::addColumn<bool>("lineFeedsBreak"); // as the text was told
+    QTest::addColumn<Feeds>("feeds");
+    QTest::addColumn<qsizetype>("from");
+    QTest::addColumn<qsizetype>("to"); // -1: the end
+    QTest::addColumn<QStringList>("pieces");
+
+    QTest::newRow("a line in two appends")
+        << QByteArrayList{"1\r\n", "2", "3\r\n4"} << false << Feeds::AsTold << qsizetype(0)
+        << qsizetype(-1) << QStringList{"1@1000|", "23@2000|", "4@3000"};
+    QTest::newRow("a CR LF across two appends")
+        << QByteArrayList{"1\r", "\n2\r\n"} << false << Feeds::AsTold << qsizetype(0)
+        << qsizetype(-1) << QStringList{"1@1000|", "2@2000|"};
+    QTest::newRow("empty lines") << QByteArrayList{"\r\r\n", "\r"} << false << Feeds::AsTold
+                                 << qsizetype(0) << qsizetype(-1)
+                                 << QStringList{"@1000|", "@1000|", "@2000|"};
+    QTest::newRow("lone LFs as told: off")
+        << QByteArrayList{"1\n", "2\r"} << false << Feeds::AsTold << qsizetype(0) << qsizetype(-1)
+        << QStringList{"1\n2@1000|"};
+    QTest::newRow("lone LFs as told: on")
+        << QByteArrayList{"1\n", "2\n"} << true << Feeds::AsTold << qsizetype(0) << qsizetype(-1)
+        << QStringList{"1@1000|", "2@2000|"};
+    QTest::newRow("every LF breaks, told off")
+        << QByteArrayList{"1\n", "2\n3\n", "4\r\n"} << false << Feeds::AllBreak << qsizetype(0)
+        << qsizetype(-1) << QStringList{"1@1000|", "2@2000|", "3@2000|", "4@3000|"};
+    QTest::newRow("an LF that breaks no line arrives with what follows")
+        << QByteArrayList{"1\r", "\n\n", "2\r"} << false << Feeds::AsTold << qsizetype(0)
+        << qsizetype(-1) << QStringList{"1@1000|", "\n2@3000|"};
+    QTest::newRow("a range starting within a line")
+        << QByteArrayList{"12", "34\r\n5"} << false << Feeds::AsTold << qsizetype(3)
+        << qsizetype(-1) << QStringList{"4@2000|", "5@2000"};
+    QTest::newRow("a range starting at a CR LF's LF")
+        << QByteArrayList{"1\r\n2\r\n"} << false << Feeds::AllBreak << qsizetype(2) << qsizetype(-1)
+        << QStringList{"2@1000|"};
+    QTest::newRow("a range ending within a line")
+        << QByteArrayList{"12\r\n"} << false << Feeds::AsTold << qsizetype(0) << qsizetype(1)
+        << QStringList{"1@1000"};
+    QTest::newRow("an empty range") << QByteArrayList{"1\r\n"} << false << Feeds::AsTold
+                                    << qsizetype(1) << qsizetype(1) << QStringList{};
+}
+
+void ReceivedTextTest::shouldHandLinePiecesWithTheirArrivalTimes()
+{
+    QFETCH(QByteArrayList, appended);
+    QFETCH(bool, lineFeedsBreak);
+    QFETCH(ReceivedText::LineFeeds, feeds);
+    QFETCH(qsizetype, from);
+    QFETCH(qsizetype, to);
+    QFETCH(QStringList, pieces);
+
+    ReceivedText text;
+    text.setLineFeedBreaks(lineFeedsBreak);
+    for (qsizetype i = 0; i < appended.size(); ++i)
+        text.append(appended[i], 1000 * (i + 1));
+    QCOMPARE(timedPieces(text, from, to < 0 ? text.size() : to, feeds), pieces);
 }

@@ -6,8 +6,8 @@
 #include "receive/HexView.h"
 #include "receive/ReceiveView.h"
 #include "receive/ReceivedDocument.h"
-#include "terminal/Remembered.h"
 #include "terminal/Terminal.h"
+#include "widgets/Remembered.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -7,11 +7,11 @@
 #include "receive/HexView.h"
 #include "receive/ReceiveView.h"
 #include "serial/Windows1250.h"
-#include "terminal/MessageBox.h"
 #include "terminal/Recording.h"
-#include "terminal/Remembered.h"
 #include "terminal/StatusLine.h"
 #include "terminal/Terminal.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Remembered.h"
 
 #include <QAccessible>
 #include <QAction>

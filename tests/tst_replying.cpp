@@ -8,9 +8,9 @@
 #include "FakeSerialLine.h"
 #include "Fixtures.h"
 #include "receive/ReceiveView.h"
-#include "terminal/Remembered.h"
 #include "terminal/StatusLine.h"
 #include "terminal/Terminal.h"
+#include "widgets/Remembered.h"
 
 #include <QAction>
 #include <QCheckBox>

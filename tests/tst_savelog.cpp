@@ -6,8 +6,8 @@
 #include "LogRecord.h"
 #include "receive/ReceiveView.h"
 #include "receive/ReceivedDocument.h"
-#include "terminal/MessageBox.h"
 #include "terminal/Terminal.h"
+#include "widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QFile>

@@ -9,10 +9,10 @@
 #include "Fixtures.h"
 #include "receive/ReceiveView.h"
 #include "serial/Windows1250.h"
-#include "terminal/Remembered.h"
 #include "terminal/SendBox.h"
 #include "terminal/StatusLine.h"
 #include "terminal/Terminal.h"
+#include "widgets/Remembered.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -4,10 +4,10 @@
 // The send box's controller on its own: a fake line, the send box and the
 // status line, without the window.
 #include "FakeSerialLine.h"
-#include "terminal/Remembered.h"
 #include "terminal/SendBox.h"
 #include "terminal/Sending.h"
 #include "terminal/StatusLine.h"
+#include "widgets/Remembered.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -8,10 +8,10 @@
 #include "Fixtures.h"
 #include "PtyPair.h"
 #include "serial/SerialPortLine.h"
-#include "terminal/MessageBox.h"
-#include "terminal/Remembered.h"
 #include "terminal/SendBox.h"
 #include "terminal/Terminal.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Remembered.h"
 
 #include <QAction>
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "PtyPair.h"
 #include "receive/ReceiveView.h"
 #include "serial/SerialPortLine.h"
-#include "terminal/MessageBox.h"
 #include "terminal/Terminal.h"
+#include "widgets/MessageBox.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -7,7 +7,7 @@
 
 #include "CoreFixtures.h"
 #include "receive/ReceivedDocument.h"
-#include "terminal/MessageBox.h"
+#include "widgets/MessageBox.h"
 
 #include <QStringList>
 #include <QTest>

@@ -3,13 +3,13 @@
 
 #include "PlotWindow.h"
 
-#include "MessageBox.h"
-#include "Remembered.h"
+#include "widgets/MessageBox.h"
+#include "widgets/Remembered.h"
 
-#include "receive/PlotLegend.h"
-#include "receive/PlotReadings.h"
-#include "receive/PlotView.h"
-#include "receive/ReadingsCsv.h"
+#include "PlotLegend.h"
+#include "PlotReadings.h"
+#include "PlotView.h"
+#include "ReadingsCsv.h"
 #include "receive/ReceivedDocument.h"
 #include "widgets/ContextMenu.h"
 

@@ -3,10 +3,9 @@
 
 // Lines of numbers read as readings, for the plot.
 //
-// LineSplitter cuts bytes into lines at CR, LF or CR LF, whatever rule the
-// receive box keeps for a lone LF, leaves out terminal control sequences
-// and other control bytes, and hands each line with the offset of its
-// first byte. ReadingLines reads a line: numbers separated by semicolons,
+// PrintedLine gathers a line's bytes as the received text hands them, a
+// piece at a time, leaving out terminal control sequences and other
+// control bytes. ReadingLines reads a line: numbers separated by semicolons,
 // tabs, commas or spaces (the first of these the line holds), a decimal
 // comma only between semicolons or tabs; `name:value` and `name=value`
 // pairs, whose names may hold spaces; a line of words (no field holds a
@@ -15,31 +14,37 @@
 // channel. Without names the channels are "1", "2", ….
 #pragma once
 
+#include "receive/ReceivedText.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <vector>
 
-class LineSplitter {
+class PrintedLine {
 public:
-    // A longer line is no reading: it is handed cut to this length, and
-    // not whole.
+    // A longer line is no reading: it is kept cut to this length, and not
+    // whole.
     static constexpr qsizetype longestLine = 4096;
-    using Take
-        = std::function<void(QByteArrayView line, bool whole, qint64 offset, qint64 arrivedAt)>;
 
-    // Bytes from offset on, which arrived at that time; each line that
-    // ends in them goes to take with the time its first byte arrived.
-    void split(const char *data, qsizetype size, qint64 offset, qint64 arrivedAt, const Take &take);
-    void clear() { *this = LineSplitter(); }
+    // True when the piece ended a line that held a byte: until the next
+    // piece, text() is the line (where it lies, when it came in one piece)
+    // and offset() and arrival() where its first byte is and when it came.
+    bool add(const ReceivedText::LinePiece &piece);
+    QByteArrayView text() const { return inPlace.data() ? inPlace : QByteArrayView(kept); }
+    bool whole() const { return text().size() <= longestLine; }
+    qint64 offset() const { return lineOffset; }
+    qint64 arrival() const { return lineArrival; }
+    void clear() { *this = PrintedLine(); }
 
 private:
     enum class Escape { None, Start, Intermediate, Sequence, String, StringEscape };
-    QByteArray line;
+    QByteArray kept;
+    QByteArrayView inPlace;
+    bool ended = false;
     qint64 lineOffset = -1; // -1: no byte of the line yet
     qint64 lineArrival = 0;
     Escape escape = Escape::None;

@@ -3,7 +3,7 @@
 
 #include "MessageBox.h"
 
-#include "widgets/ContextMenu.h"
+#include "ContextMenu.h"
 
 #include <QFileDialog>
 #include <QInputDialog>

@@ -3,7 +3,7 @@
 
 #include "PlotReadings.h"
 
-#include "ReceivedDocument.h"
+#include "receive/ReceivedDocument.h"
 
 #include <QThread>
 #include <QTimer>
@@ -13,7 +13,6 @@
 namespace {
 
 constexpr qsizetype sliceSize = 1 << 20;
-constexpr qsizetype bytesPerTime = 16 * 1024; // how often a slice says when its bytes arrived
 constexpr int slicesInFlight = 2;
 constexpr int readingBudgetMs = 8; // the longest the window waits for the plot's reading
 // Between two readings, about a frame of the plot apart, the window is left
@@ -21,12 +20,13 @@ constexpr int readingBudgetMs = 8; // the longest the window waits for the plot'
 // a reading at every turn would leave the next poll little to take.
 constexpr int readingIntervalMs = 32;
 
-// A copied slice: its bytes, where they start, and the arrival time of the
-// line each piece of bytesPerTime starts in.
+constexpr auto allBreak = ReceivedText::LineFeeds::AllBreak;
+
+// A copied slice: the pieces of its lines, their bytes one after another
+// (each piece's data set to them once the copy is whole).
 struct Slice {
     QByteArray bytes;
-    qsizetype offset = 0;
-    std::vector<qint64> times;
+    std::vector<ReceivedText::LinePiece> pieces;
 };
 
 } // namespace
@@ -55,7 +55,7 @@ PlotReadings::PlotReadings(ReceivedDocument &document, QObject *parent)
     if (received.size() > builtApartFrom)
         startBuilding();
     else
-        takeExisting();
+        readArrived();
 }
 
 PlotReadings::~PlotReadings()
@@ -68,14 +68,17 @@ int PlotReadings::progress() const
     return building ? int(building->built * 100 / std::max<qsizetype>(1, received.size())) : 100;
 }
 
+bool PlotReadings::caughtUp() const
+{
+    return !building && read == received.size();
+}
+
 // Noted now and read between polls, a slice at a time, so the poll takes
 // what arrives at its own pace; the plot catches up once a flood is over.
-void PlotReadings::take(qsizetype from, qint64 arrivedAt)
+void PlotReadings::take()
 {
     if (building)
         return; // the copier reaches these bytes
-    if (arrivals.empty() || arrivals.back().second != arrivedAt)
-        arrivals.emplace_back(from, arrivedAt);
     if (!reader.isActive())
         reader.start();
 }
@@ -85,48 +88,29 @@ void PlotReadings::readArrived()
     readFor(QDeadlineTimer(QDeadlineTimer::Forever));
 }
 
-// What arrived, in pieces of at most 64 KiB, each with the time its
-// bytes arrived, until the time is up.
+// What arrived, in pieces of at most 64 KiB, until the time is up.
 void PlotReadings::readFor(QDeadlineTimer until)
 {
     constexpr qsizetype pieceSize = 64 * 1024;
     const qsizetype rows = current->rows();
     const qsizetype others = current->otherLines();
     const ReceivedText &text = received.text();
-    while (!arrivals.empty() && !until.hasExpired()) {
-        const auto [from, arrivedAt] = arrivals.front();
-        const qsizetype to = arrivals.size() > 1 ? arrivals[1].first : text.size();
-        const auto [data, inBlock] = text.pieceAt(from);
-        const qsizetype size = std::min({inBlock, pieceSize, to - from});
-        current->take(data, size, from, arrivedAt);
-        if (from + size < to)
-            arrivals.front().first = from + size;
-        else if (arrivals.size() > 1)
-            arrivals.pop_front();
-        else
-            arrivals.clear();
+    while (read < text.size() && !until.hasExpired()) {
+        const qsizetype to = std::min(text.size(), read + pieceSize);
+        text.forEachTimedLinePiece(read, to, allBreak,
+            [this](const ReceivedText::LinePiece &piece) { current->take(piece); });
+        read = to;
     }
-    if (arrivals.empty())
+    if (read == text.size())
         reader.stop();
     if (current->rows() != rows || current->otherLines() != others)
         emit changed();
 }
 
-// What the document held before, with its lines' arrival times.
-void PlotReadings::takeExisting()
-{
-    const ReceivedText &text = received.text();
-    for (qsizetype offset = 0; offset < text.size(); offset += bytesPerTime) {
-        const qint64 time = text.lineArrival(text.lineOf(offset));
-        text.forEachPiece(offset, std::min(text.size(), offset + bytesPerTime),
-            [&](const char *data, qsizetype size) { current->take(data, size, offset, time); });
-    }
-}
-
 void PlotReadings::clear()
 {
     stopBuilding();
-    arrivals.clear();
+    read = 0;
     reader.stop();
     current = std::make_shared<ReadingSummary>();
     emit cleared();
@@ -150,26 +134,27 @@ void PlotReadings::copySlice()
     Building &state = *building;
     if (state.inFlight >= slicesInFlight || state.copied >= received.size())
         return;
-    const ReceivedText &text = received.text();
     auto slice = std::make_shared<Slice>();
-    slice->offset = state.copied;
-    slice->bytes = text.bytes(state.copied, std::min(received.size(), state.copied + sliceSize));
-    for (qsizetype at = 0; at < slice->bytes.size(); at += bytesPerTime)
-        slice->times.push_back(text.lineArrival(text.lineOf(slice->offset + at)));
-    state.copied += slice->bytes.size();
+    const qsizetype to = std::min(received.size(), state.copied + sliceSize);
+    slice->bytes.reserve(to - state.copied);
+    received.text().forEachTimedLinePiece(
+        state.copied, to, allBreak, [&slice](const ReceivedText::LinePiece &piece) {
+            slice->bytes.append(piece.data, piece.size);
+            slice->pieces.push_back(piece);
+        });
+    state.copied = to;
     ++state.inFlight;
     const std::shared_ptr<ReadingSummary> summary = state.summary;
-    QMetaObject::invokeMethod(&state.builder, [this, summary, slice] {
-        for (size_t piece = 0; piece < slice->times.size(); ++piece) {
-            const qsizetype at = qsizetype(piece) * bytesPerTime;
-            summary->take(slice->bytes.constData() + at,
-                std::min(bytesPerTime, slice->bytes.size() - at), slice->offset + at,
-                slice->times[piece]);
+    QMetaObject::invokeMethod(&state.builder, [this, summary, slice, to] {
+        const char *data = slice->bytes.constData();
+        for (ReceivedText::LinePiece &piece : slice->pieces) {
+            piece.data = data;
+            data += piece.size;
+            summary->take(piece);
         }
-        const qsizetype end = slice->offset + slice->bytes.size();
-        QMetaObject::invokeMethod(this, [this, summary, end] {
+        QMetaObject::invokeMethod(this, [this, summary, to] {
             if (building && building->summary == summary)
-                sliceBuilt(end);
+                sliceBuilt(to);
         });
     });
 }
@@ -183,6 +168,7 @@ void PlotReadings::sliceBuilt(qsizetype end)
     if (state.inFlight > 0 || state.copied < received.size())
         return;
     current = state.summary;
+    read = state.copied;
     stopBuilding();
     emit progressed(100);
     emit changed();

@@ -6,23 +6,18 @@
 #include <algorithm>
 #include <charconv>
 
-void LineSplitter::split(
-    const char *data, qsizetype size, qint64 offset, qint64 arrivedAt, const Take &take)
+bool PrintedLine::add(const ReceivedText::LinePiece &piece)
 {
+    if (ended)
+        clear();
+    const char *data = piece.data;
+    const qsizetype size = piece.size;
+    if (lineOffset < 0 && size > 0) {
+        lineOffset = piece.offset;
+        lineArrival = piece.arrivedAt;
+    }
     for (qsizetype i = 0; i < size; ++i) {
         const auto byte = static_cast<unsigned char>(data[i]);
-        if (byte == '\r' || byte == '\n') {
-            if (lineOffset >= 0)
-                take(line, line.size() <= longestLine, lineOffset, lineArrival);
-            line.clear();
-            lineOffset = -1;
-            escape = Escape::None;
-            continue;
-        }
-        if (lineOffset < 0) {
-            lineOffset = offset + i;
-            lineArrival = arrivedAt;
-        }
         switch (escape) {
         case Escape::None:
             break;
@@ -61,17 +56,16 @@ void LineSplitter::split(
             && ((uchar(data[end]) >= 0x20 && uchar(data[end]) != 0x7F && uchar(data[end]) != 0x1B)
                 || data[end] == '\t'))
             ++end;
-        const bool ends = end < size && (data[end] == '\r' || data[end] == '\n');
-        if (line.isEmpty() && ends && end - i <= longestLine) { // read where it lies
-            take(QByteArrayView(data + i, end - i), true, lineOffset, lineArrival);
-            lineOffset = -1;
-            i = end;
-            continue;
+        if (kept.isEmpty() && piece.ends && end == size && end - i <= longestLine) {
+            inPlace = QByteArrayView(data + i, end - i); // read where it lies
+            break;
         }
-        if (line.size() <= longestLine)
-            line.append(data + i, std::min(end - i, longestLine + 1 - line.size()));
+        if (kept.size() <= longestLine)
+            kept.append(data + i, std::min(end - i, longestLine + 1 - kept.size()));
         i = std::max(i, end - 1);
     }
+    ended = piece.ends;
+    return ended && lineOffset >= 0;
 }
 
 QString writtenNumber(double value)

@@ -7,13 +7,16 @@
 // what arrives at its own pace and the window answers meanwhile; its
 // clearing clears them.
 //
+// The document's text hands the bytes line by line, every LF a line break,
+// each piece with its arrival time: the plot finds no line end of its own.
+//
 // Taken over a document that already holds much, the summary of what is
 // there is built on a thread of its own. The document's storage is not to
 // be read from another thread (a read of an older block goes through a
 // cache that every read changes, and appending moves the block table), so
 // the window's thread copies what is there a slice at a time, between
-// polls, each slice with the arrival times of its lines, and the builder
-// reads the copies. Whatever arrives meanwhile is copied in its turn; once
+// polls, as the text hands it (the pieces of its lines with their arrival
+// times), and the builder reads the copies. Whatever arrives meanwhile is copied in its turn; once
 // the builder has caught up, its summary takes over and what arrives is
 // read at once again.
 #pragma once
@@ -25,7 +28,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <deque>
 #include <memory>
 
 class QThread;
@@ -49,7 +51,7 @@ public:
     // Reads at once what has arrived and waits to be read.
     void readArrived();
     // Whether everything received has been read.
-    bool caughtUp() const { return !building && arrivals.empty(); }
+    bool caughtUp() const;
 
 signals:
     void changed(); // rows or channels came, or the summary took over
@@ -57,9 +59,8 @@ signals:
     void progressed(int percent);
 
 private:
-    void take(qsizetype from, qint64 arrivedAt);
+    void take();
     void readFor(QDeadlineTimer until);
-    void takeExisting();
     void clear();
     void startBuilding();
     void copySlice();
@@ -68,8 +69,7 @@ private:
 
     ReceivedDocument &received;
     std::shared_ptr<ReadingSummary> current;
-    // Where bytes that wait to be read start, each with its arrival time.
-    std::deque<std::pair<qsizetype, qint64>> arrivals;
+    qsizetype read = 0; // the bytes before have been read
     QTimer reader;
 
     // The summary being built apart, and how far it has been copied and read.

@@ -4,7 +4,7 @@
 #include "PlotView.h"
 
 #include "PlotReadings.h"
-#include "ReceivedDocument.h"
+#include "receive/ReceivedDocument.h"
 
 #include <QAccessible>
 #include <QDateTime>

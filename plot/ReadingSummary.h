@@ -15,16 +15,15 @@
 // least and the greatest over all of them.
 #pragma once
 
-#include "BlockStore.h"
 #include "Readings.h"
+#include "receive/BlockStore.h"
+#include "receive/ReceivedText.h"
 
 #include <QStringList>
 
 #include <deque>
 #include <functional>
 #include <vector>
-
-class ReceivedText;
 
 class ReadingSummary {
 public:
@@ -43,7 +42,10 @@ public:
 
     ReadingSummary();
 
-    // Bytes from offset on, which arrived at that time.
+    // A piece of a line, as the received text hands it with every LF a
+    // line break.
+    void take(const ReceivedText::LinePiece &piece);
+    // Bytes kept in no text, from offset on, which arrived at that time.
     void take(const char *data, qsizetype size, qint64 offset, qint64 arrivedAt);
     void clear();
 
@@ -74,12 +76,13 @@ public:
         const ReceivedText &text, qsizetype from, qsizetype to, const TakeRow &take) const;
 
 private:
-    void takeLine(QByteArrayView line, bool whole, qint64 offset, qint64 arrivedAt);
+    void takeLine();
     void addRow(qint64 offset, qint64 arrivedAt);
     void note(int channel, double value);
     static void foldUpwards(Channel &channel, qsizetype block);
 
-    LineSplitter splitter;
+    PrintedLine printed;
+    unsigned char lastTaken = 0; // of the bytes kept in no text
     ReadingLines lines;
     std::vector<ChannelValue> values;
     std::vector<Channel> channels;

@@ -3,8 +3,6 @@
 
 #include "ReadingSummary.h"
 
-#include "ReceivedText.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -24,17 +22,24 @@ qsizetype indexAt(qsizetype block, int level)
 
 ReadingSummary::ReadingSummary() = default;
 
-void ReadingSummary::take(const char *data, qsizetype size, qint64 offset, qint64 arrivedAt)
+void ReadingSummary::take(const ReceivedText::LinePiece &piece)
 {
-    splitter.split(data, size, offset, arrivedAt,
-        [this](QByteArrayView line, bool whole, qint64 lineOffset, qint64 lineArrival) {
-            takeLine(line, whole, lineOffset, lineArrival);
-        });
+    if (printed.add(piece))
+        takeLine();
 }
 
-void ReadingSummary::takeLine(QByteArrayView line, bool whole, qint64 offset, qint64 arrivedAt)
+void ReadingSummary::take(const char *data, qsizetype size, qint64 offset, qint64 arrivedAt)
 {
-    const ReadingLines::Kind kind = whole ? lines.read(line, values) : ReadingLines::Kind::Other;
+    ReceivedText::forEachLinePiece(QByteArrayView(data, size), offset, lastTaken, arrivedAt,
+        [this](const ReceivedText::LinePiece &piece) { take(piece); });
+    if (size > 0)
+        lastTaken = uchar(data[size - 1]);
+}
+
+void ReadingSummary::takeLine()
+{
+    const ReadingLines::Kind kind
+        = printed.whole() ? lines.read(printed.text(), values) : ReadingLines::Kind::Other;
     switch (kind) {
     case ReadingLines::Kind::Empty:
         return;
@@ -48,7 +53,7 @@ void ReadingSummary::takeLine(QByteArrayView line, bool whole, qint64 offset, qi
             namings.emplace_back(rowCount, lines.namesByPosition());
         return;
     case ReadingLines::Kind::Reading:
-        addRow(offset, arrivedAt);
+        addRow(printed.offset(), printed.arrival());
         for (const ChannelValue &reading : values)
             note(reading.channel, reading.value);
         ++rowCount;
@@ -123,7 +128,8 @@ void ReadingSummary::foldUpwards(Channel &channel, qsizetype block)
 
 void ReadingSummary::clear()
 {
-    splitter.clear();
+    printed.clear();
+    lastTaken = 0;
     lines.clear();
     channels.clear();
     rowCount = 0;
@@ -212,24 +218,18 @@ void ReadingSummary::readRows(
     const auto naming = std::upper_bound(namings.begin(), namings.end(), row,
         [](qsizetype at, const auto &entry) { return at < entry.first; });
     reader.setNamesByPosition(std::prev(naming)->second);
-    LineSplitter rowSplitter;
+    PrintedLine rowLine;
     std::vector<ChannelValue> rowValues;
     // Row to - 1 ends before the next block's first line starts.
     const qsizetype nextBlock = (to - 1) / rowsPerBlock + 1;
     const qint64 end = nextBlock < blocks() ? blockStarts[size_t(nextBlock)] : text.size();
-    constexpr qsizetype pieceSize = 16 * 1024;
-    for (qint64 offset = blockStarts[size_t(block)]; row < to && offset < end;) {
-        const auto [data, inBlock] = text.pieceAt(offset);
-        const qsizetype size = std::min({inBlock, pieceSize, qsizetype(end - offset)});
-        rowSplitter.split(
-            data, size, offset, 0, [&](QByteArrayView line, bool whole, qint64, qint64) {
-                if (row >= to || !whole
-                    || reader.read(line, rowValues) != ReadingLines::Kind::Reading)
-                    return;
-                if (row >= from)
-                    take(row, rowTime(row), rowValues);
-                ++row;
-            });
-        offset += size;
-    }
+    text.forEachLinePiece(blockStarts[size_t(block)], end, ReceivedText::LineFeeds::AllBreak,
+        [&](const ReceivedText::LinePiece &piece) {
+            if (row >= to || !rowLine.add(piece) || !rowLine.whole()
+                || reader.read(rowLine.text(), rowValues) != ReadingLines::Kind::Reading)
+                return;
+            if (row >= from)
+                take(row, rowTime(row), rowValues);
+            ++row;
+        });
 }
