@@ -6,7 +6,7 @@
 // and port of a port on another machine that it names), or names the field
 // that is wrong. It never crashes.
 #include "serial/ModeString.h"
-#include "serial/Windows1250.h"
+#include "text/Windows1250.h"
 
 #include <QRegularExpression>
 

@@ -4,7 +4,7 @@
 #include "ChosenLine.h"
 
 #include "serial/ModeString.h"
-#include "serial/Windows1250.h"
+#include "text/Windows1250.h"
 
 ChosenLine::ChosenLine(SerialLine &localPort, SerialLine &network)
     : localPort(localPort)

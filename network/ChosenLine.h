@@ -9,7 +9,7 @@
 // Network, and no widgets.
 #pragma once
 
-#include "serial/SerialLine.h"
+#include "line/SerialLine.h"
 
 class ChosenLine : public SerialLine {
 public:

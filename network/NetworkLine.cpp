@@ -3,7 +3,7 @@
 
 #include "NetworkLine.h"
 
-#include "serial/Windows1250.h"
+#include "text/Windows1250.h"
 
 
 #ifdef Q_OS_UNIX

@@ -19,7 +19,7 @@
 
 #include "TelnetComPort.h"
 #include "serial/ModeString.h"
-#include "serial/QueuedLine.h"
+#include "line/QueuedLine.h"
 
 #include <QElapsedTimer>
 #include <QTcpSocket>

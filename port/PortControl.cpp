@@ -4,7 +4,7 @@
 #include "PortControl.h"
 
 #include "Verdicts.h"
-#include "serial/Windows1250.h"
+#include "text/Windows1250.h"
 
 #include <utility>
 

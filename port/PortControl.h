@@ -21,7 +21,7 @@
 // of the port open now, empty while none is or one still connects.
 #pragma once
 
-#include "serial/SerialLine.h"
+#include "line/SerialLine.h"
 
 #include <QDeadlineTimer>
 #include <QObject>

@@ -3,7 +3,7 @@
 
 #include "Verdicts.h"
 
-#include "serial/Reasons.h"
+#include "text/Reasons.h"
 
 namespace Verdicts {
 

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "ReceivedText.h"
-#include "serial/DecodedText.h"
+#include "text/DecodedText.h"
 
 #include <QByteArray>
 #include <QDateTime>

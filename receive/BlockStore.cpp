@@ -3,7 +3,7 @@
 
 #include "BlockStore.h"
 
-#include "serial/Reasons.h"
+#include "text/Reasons.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -13,7 +13,7 @@
 // came (what screen readers are told changed).
 #pragma once
 
-#include "serial/CodePage.h"
+#include "text/CodePage.h"
 
 #include <QString>
 

@@ -4,8 +4,8 @@
 #include "RecordWriter.h"
 
 #include "ReceivedText.h"
-#include "serial/Reasons.h"
-#include "serial/Windows1250.h"
+#include "text/Reasons.h"
+#include "text/Windows1250.h"
 
 #include <QDir>
 #include <QElapsedTimer>

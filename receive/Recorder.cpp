@@ -3,8 +3,8 @@
 
 #include "Recorder.h"
 
-#include "serial/Reasons.h"
-#include "serial/Windows1250.h"
+#include "text/Reasons.h"
+#include "text/Windows1250.h"
 
 #include <QDateTime>
 

@@ -30,7 +30,7 @@
 #pragma once
 
 #include "ReceivedText.h"
-#include "serial/CodePage.h"
+#include "text/CodePage.h"
 
 #include <QString>
 

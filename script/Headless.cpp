@@ -6,11 +6,11 @@
 #include "Script.h"
 #include "ScriptFile.h"
 #include "ScriptRunner.h"
+#include "line/SerialLine.h"
 #include "port/PortControl.h"
 #include "receive/Arrivals.h"
 #include "receive/Recorder.h"
-#include "serial/Reasons.h"
-#include "serial/SerialLine.h"
+#include "text/Reasons.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

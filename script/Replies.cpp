@@ -4,9 +4,9 @@
 #include "Replies.h"
 
 #include "Script.h"
+#include "line/SerialLine.h"
 #include "receive/Arrivals.h"
-#include "serial/HexBytes.h"
-#include "serial/SerialLine.h"
+#include "text/HexBytes.h"
 
 #include <QTimer>
 

@@ -18,7 +18,7 @@
 // the line, and so is a rule whose pattern the engine gives up on.
 #pragma once
 
-#include "serial/CodePage.h"
+#include "text/CodePage.h"
 
 #include <QElapsedTimer>
 #include <QList>

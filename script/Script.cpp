@@ -3,7 +3,7 @@
 
 #include "Script.h"
 
-#include "serial/HexBytes.h"
+#include "text/HexBytes.h"
 
 #include <QHash>
 #include <QStringDecoder>

@@ -21,8 +21,8 @@
 // its line; an expect keeps that code page to read what arrives in.
 #pragma once
 
-#include "serial/CodePage.h"
-#include "serial/DecodedText.h"
+#include "text/CodePage.h"
+#include "text/DecodedText.h"
 
 #include <QByteArray>
 #include <QList>

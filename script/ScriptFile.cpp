@@ -3,7 +3,7 @@
 
 #include "ScriptFile.h"
 
-#include "serial/Reasons.h"
+#include "text/Reasons.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,8 +3,9 @@
 
 #include "ScriptRunner.h"
 
+#include "line/SerialLine.h"
+#include "port/Outgoing.h"
 #include "receive/Arrivals.h"
-#include "serial/SerialLine.h"
 
 #include <algorithm>
 
@@ -26,7 +27,9 @@ ScriptRunner::ScriptRunner(SerialLine &line, Arrivals &arrivals, Script script, 
     , serial(line)
     , arrivals(arrivals)
     , script(std::move(script))
+    , paced(new Outgoing(line, this))
 {
+    connect(paced, &Outgoing::finished, this, [this] { waitFor(int(paced->paceLeft())); });
     connect(&arrivals, &Arrivals::arrived, this, &ScriptRunner::heard);
     stepTimer.setSingleShot(true);
     stepTimer.setTimerType(Qt::PreciseTimer);
@@ -211,8 +214,6 @@ void ScriptRunner::timeUp()
     if (!running || !waiting)
         return;
     const ScriptStep &step = script.steps[current];
-    if (step.kind == ScriptStep::Kind::Send)
-        return sendDueBytes();
     if (step.kind == ScriptStep::Kind::Break)
         serial.setBreak(false);
     if (step.kind == ScriptStep::Kind::Expect) {
@@ -248,30 +249,17 @@ ScriptRunner::Look ScriptRunner::lookForExpected()
     return Look::Found;
 }
 
-// Each byte goes a fixed time after the one before it, and more after a
-// line's end (an LF, or a CR without an LF after it).
+// The window's pacer hands the bytes over; the next step comes once the
+// pace after the last one is over too.
 void ScriptRunner::sendPaced(const QByteArray &bytes, std::pair<int, int> pace)
 {
-    pacedBytes = bytes;
-    pacedNext = 0;
-    pacedAt = pace;
-    sendDueBytes();
+    paced->setPace(pace.first, pace.second);
+    paced->sendBytes(bytes);
 }
 
-void ScriptRunner::sendDueBytes()
+qint64 ScriptRunner::remaining() const
 {
-    if (pacedNext >= pacedBytes.size()) {
-        pacedBytes.clear();
-        pacedNext = 0;
-        waiting = false;
-        return runSteps();
-    }
-    const char byte = pacedBytes[pacedNext++];
-    serial.SENDSTRING(QByteArray(1, byte));
-    const bool lineEnd = byte == '\n'
-        || (byte == '\r' && (pacedNext >= pacedBytes.size() || pacedBytes[pacedNext] != '\n'));
-    waiting = true;
-    stepTimer.start(pacedAt.first + (lineEnd ? pacedAt.second : 0));
+    return paced->remaining();
 }
 
 void ScriptRunner::finish(Ending ending)
@@ -282,8 +270,6 @@ void ScriptRunner::finish(Ending ending)
     waiting = false;
     endedAs = ending;
     stepTimer.stop();
-    notSent = remaining();
-    pacedBytes.clear();
-    pacedNext = 0;
+    notSent = paced->stop();
     emit finished(ending);
 }

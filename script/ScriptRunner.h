@@ -24,6 +24,7 @@
 #include <QTimer>
 
 class Arrivals;
+class Outgoing;
 class SerialLine;
 
 class ScriptRunner : public QObject {
@@ -64,7 +65,7 @@ public:
     // The exit step's code.
     int exitCode() const { return code; }
     // Bytes of a paced send not handed to the line yet.
-    qint64 remaining() const { return pacedBytes.size() - pacedNext; }
+    qint64 remaining() const;
     // What a paced send stopped with the script had not handed over.
     qint64 notSentByStop() const { return notSent; }
 
@@ -87,7 +88,6 @@ private:
     Look lookForExpected();
     void settleExpect(Look look);
     void sendPaced(const QByteArray &bytes, std::pair<int, int> pace);
-    void sendDueBytes();
 
     SerialLine &serial;
     Arrivals &arrivals;
@@ -104,9 +104,7 @@ private:
     qint64 lookFrom = 0;
     QRegularExpression expected; // the running expect's pattern, within the budget
     qint64 settled = 0; // where that pattern can still begin to match
-    QByteArray pacedBytes;
-    qsizetype pacedNext = 0;
-    std::pair<int, int> pacedAt{0, 0};
+    Outgoing *paced; // a send step's bytes at its pace
     qint64 notSent = 0;
     Ending endedAs = Ending::Stopped;
 };

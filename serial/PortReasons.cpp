@@ -3,7 +3,7 @@
 
 #include "PortReasons.h"
 
-#include "Reasons.h"
+#include "text/Reasons.h"
 
 namespace {
 

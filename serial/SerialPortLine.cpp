@@ -3,11 +3,10 @@
 
 #include "SerialPortLine.h"
 
-
 #include "ModeString.h"
 #include "PortReasons.h"
-#include "Reasons.h"
-#include "Windows1250.h"
+#include "text/Reasons.h"
+#include "text/Windows1250.h"
 
 #include <cerrno>
 

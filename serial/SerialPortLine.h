@@ -16,7 +16,7 @@
 // reported through portLost.
 #pragma once
 
-#include "QueuedLine.h"
+#include "line/QueuedLine.h"
 
 #include <QSerialPort>
 

@@ -17,8 +17,8 @@
 #include "Sending.h"
 #include "StatusLine.h"
 #include "port/PortControl.h"
-#include "serial/Reasons.h"
-#include "serial/SerialLine.h"
+#include "text/Reasons.h"
+#include "line/SerialLine.h"
 #include "widgets/MessageBox.h"
 
 #include <QAction>

@@ -11,7 +11,7 @@
 #include "Sending.h"
 #include "port/PortControl.h"
 #include "receive/ReceivedDocument.h"
-#include "serial/SerialLine.h"
+#include "line/SerialLine.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 #include "ReconnectWatch.h"
 
 #include "serial/ModeString.h"
-#include "serial/SerialLine.h"
-#include "serial/Windows1250.h"
+#include "line/SerialLine.h"
+#include "text/Windows1250.h"
 #include "widgets/Remembered.h"
 
 #include <QAction>

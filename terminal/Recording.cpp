@@ -6,7 +6,7 @@
 #include "StatusLine.h"
 #include "receive/Arrivals.h"
 #include "receive/Recorder.h"
-#include "serial/Reasons.h"
+#include "text/Reasons.h"
 #include "widgets/MessageBox.h"
 
 #include <QAction>

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "script/Replies.h"
-#include "serial/CodePage.h"
+#include "text/CodePage.h"
 
 #include <QObject>
 

@@ -11,7 +11,7 @@
 #include "SendBox.h"
 #include "receive/ReceivedDocument.h"
 #include "receive/RecordWriter.h"
-#include "serial/CodePage.h"
+#include "text/CodePage.h"
 
 // The record holds both boxes as they are at the click; it is written once
 // the saves and clears before it are done.

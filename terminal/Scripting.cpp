@@ -8,7 +8,7 @@
 #include "port/Verdicts.h"
 #include "script/ScriptFile.h"
 #include "script/ScriptRunner.h"
-#include "serial/Reasons.h"
+#include "text/Reasons.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Remembered.h"
 

@@ -3,12 +3,12 @@
 
 #include "Sending.h"
 
-#include "Outgoing.h"
 #include "SendBox.h"
 #include "StatusLine.h"
+#include "line/SerialLine.h"
+#include "port/Outgoing.h"
 #include "port/Verdicts.h"
-#include "serial/HexBytes.h"
-#include "serial/SerialLine.h"
+#include "text/HexBytes.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Remembered.h"
 

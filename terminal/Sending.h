@@ -14,7 +14,7 @@
 // port's state is said.
 #pragma once
 
-#include "serial/CodePage.h"
+#include "text/CodePage.h"
 
 #include <QObject>
 

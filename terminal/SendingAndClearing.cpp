@@ -14,7 +14,7 @@
 #include "port/PortControl.h"
 #include "port/Verdicts.h"
 #include "receive/ReceivedDocument.h"
-#include "serial/SerialLine.h"
+#include "line/SerialLine.h"
 
 #include <QCheckBox>
 #include <QShortcut>

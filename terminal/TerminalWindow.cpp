@@ -17,8 +17,8 @@
 #include "receive/Arrivals.h"
 #include "receive/HexView.h"
 #include "receive/ReceiveView.h"
-#include "serial/CodePage.h"
-#include "serial/SerialLine.h"
+#include "text/CodePage.h"
+#include "line/SerialLine.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Remembered.h"
 

@@ -4,7 +4,7 @@
 // What arrives, heard once: the text read from pieces as they come, the
 // record before those that answer, and the look back within its reach.
 #include "receive/Arrivals.h"
-#include "serial/DecodedText.h"
+#include "text/DecodedText.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "Fixtures.h"
-#include "serial/ByteQueue.h"
+#include "line/ByteQueue.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 comterm developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "serial/CodePage.h"
-#include "serial/Windows1250.h"
+#include "text/CodePage.h"
+#include "text/Windows1250.h"
 
 #include <QTest>
 

@@ -7,7 +7,7 @@
 #include "LogRecord.h"
 #include "PtyPair.h"
 #include "Ser2Net.h"
-#include "serial/Windows1250.h"
+#include "text/Windows1250.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "receive/FindField.h"
 #include "receive/ReceiveView.h"
 #include "receive/ReceivedDocument.h"
-#include "serial/Windows1250.h"
+#include "text/Windows1250.h"
 
 #include <QAccessible>
 #include <QApplication>

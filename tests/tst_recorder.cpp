@@ -3,7 +3,7 @@
 
 #include "CoreFixtures.h"
 #include "receive/Recorder.h"
-#include "serial/Windows1250.h"
+#include "text/Windows1250.h"
 
 #include <QDateTime>
 #include <QFile>

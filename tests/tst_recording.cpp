@@ -6,7 +6,7 @@
 #include "receive/Arrivals.h"
 #include "receive/HexView.h"
 #include "receive/ReceiveView.h"
-#include "serial/Windows1250.h"
+#include "text/Windows1250.h"
 #include "terminal/Recording.h"
 #include "terminal/StatusLine.h"
 #include "terminal/Terminal.h"

@@ -8,7 +8,7 @@
 #include "FakeSerialLine.h"
 #include "Fixtures.h"
 #include "receive/ReceiveView.h"
-#include "serial/Windows1250.h"
+#include "text/Windows1250.h"
 #include "terminal/SendBox.h"
 #include "terminal/StatusLine.h"
 #include "terminal/Terminal.h"

@@ -9,7 +9,7 @@
 #include "CoreFixtures.h"
 #include "Fixtures.h"
 #include "PtyPair.h"
-#include "serial/Windows1250.h"
+#include "text/Windows1250.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -49,6 +49,19 @@ public:
     QSignalSpy endings;
 };
 
+// The fake line, noting when each send was handed to it.
+class TimedLine : public FakeSerialLine {
+public:
+    TimedLine() { clock.start(); }
+    void SENDSTRING(const QByteArray &text) override
+    {
+        FakeSerialLine::SENDSTRING(text);
+        sentAt << clock.elapsed();
+    }
+    QElapsedTimer clock;
+    QList<qint64> sentAt;
+};
+
 } // namespace
 
 class ScriptRunnerTest : public QObject {
@@ -71,6 +84,7 @@ private slots:
     void shouldLetGoOfABreakWhenStopped();
     void shouldStopALoopThatNeverWaits();
     void shouldPaceASendByteByByte();
+    void shouldHoldThePaceAfterASendBeforeTheNextStep();
     void shouldSendASecretButHandItOnHidden();
 };
 
@@ -295,6 +309,21 @@ void ScriptRunnerTest::shouldPaceASendByteByByte()
     QTRY_VERIFY_WITH_TIMEOUT(run.ended(), 2000);
     QCOMPARE(run.actions(), (QStringList{"a", "b", "\r", "\n", "c", "d"}));
     QVERIFY(clock.elapsed() >= 5 * 5 + 20);
+}
+
+// The step after a paced send waits out the pace after its last byte, as
+// between the bytes of one send.
+void ScriptRunnerTest::shouldHoldThePaceAfterASendBeforeTheNextStep()
+{
+    TimedLine line;
+    Arrivals arrivals;
+    ScriptRunner runner(line, arrivals, Scripts::parse("pace 30\nsend \"a\"\nsend \"b\""));
+    QSignalSpy ended(&runner, &ScriptRunner::finished);
+    runner.start();
+    QVERIFY(ended.wait(2000));
+    QCOMPARE(line.sent, (QList<QByteArray>{"a", "b"}));
+    QVERIFY2(line.sentAt[1] - line.sentAt[0] >= 29,
+        qPrintable(QStringLiteral("%1 ms apart").arg(line.sentAt[1] - line.sentAt[0])));
 }
 
 // The line gets the secret; what the host hears of it, for its recording,

@@ -4,7 +4,7 @@
 #include "Fixtures.h"
 #include "PtyPair.h"
 #include "serial/PortReasons.h"
-#include "serial/Reasons.h"
+#include "text/Reasons.h"
 #include "serial/SerialPortLine.h"
 
 #include <QTest>

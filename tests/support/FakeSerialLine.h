@@ -5,7 +5,7 @@
 // answers from a script.
 #pragma once
 
-#include "serial/SerialLine.h"
+#include "line/SerialLine.h"
 
 #include <QList>
 #include <QStringList>

@@ -3,8 +3,8 @@
 
 #include "Outgoing.h"
 
-#include "serial/Reasons.h"
-#include "serial/SerialLine.h"
+#include "line/SerialLine.h"
+#include "text/Reasons.h"
 
 #include <QFile>
 

@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // What goes out on the line beyond a plain send: a file, read as it goes
-// out, and any send paced for a device that has no flow control.
+// out, and any send paced for a device that has no flow control, from the
+// send box and from a script alike.
 //
 // Sends wait in order. Unpaced, a file is handed to SENDSTRING a piece at a
 // time while the line has less than 64 KiB still to send, so a file of any
@@ -17,6 +18,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -42,6 +44,12 @@ public:
     bool isSending() const { return !sends.empty(); }
     // Bytes not yet handed to the line.
     qint64 remaining() const;
+    // How long the pace still holds after the last byte handed over, before
+    // another may go.
+    qint64 paceLeft() const
+    {
+        return isPaced() ? std::max<qint64>(0, nextDue - clock.elapsed()) : 0;
+    }
     // Stops every send; gives the bytes that were not handed to the line.
     qint64 stop();
 

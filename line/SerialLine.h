@@ -17,7 +17,7 @@
 // line in break.
 #pragma once
 
-#include "Reasons.h"
+#include "text/Reasons.h"
 
 #include <QByteArray>
 #include <QString>
