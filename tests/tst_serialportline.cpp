@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 comterm developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "Fixtures.h"
+#include "CoreFixtures.h"
 #include "PtyPair.h"
 #include "serial/PortReasons.h"
 #include "text/Reasons.h"
