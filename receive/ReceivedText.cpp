@@ -286,7 +286,10 @@ void ReceivedText::forEachLinePiece(QByteArrayView bytes, qsizetype offset, unsi
 void ReceivedText::forEachTimedLinePiece(
     qsizetype from, qsizetype to, LineFeeds feeds, const TakePiece &take) const
 {
-    auto [line, lineFrom] = lineAndStartOf(from);
+    // Named apart, not bound as a pair: the lambdas below change them.
+    const std::pair<qsizetype, qsizetype> first = lineAndStartOf(from);
+    qsizetype line = first.first;
+    qsizetype lineFrom = first.second;
     qint64 lineTime = lineArrival(line);
     const qsizetype count = continuationCount();
     // the first continuation after from, and the latest at or before it
