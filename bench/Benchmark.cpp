@@ -118,6 +118,38 @@ private:
     QElapsedTimer sinceLast;
 };
 
+// Asks the receive box, every 100 ms, what a screen reader asks most (the
+// line at the end) and keeps the longest time from when the question was
+// due to its answer: a screen reader's question waits for the event loop
+// as this timer does, and then takes the answer's time.
+class ScreenReaderProbe {
+public:
+    explicit ScreenReaderProbe(QWidget *box)
+        : text(QAccessible::queryAccessibleInterface(box)->textInterface())
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(100);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            const double lateMs = std::max(0.0, sinceLast.nsecsElapsed() / 1e6 - 100);
+            QElapsedTimer answering;
+            answering.start();
+            int start = 0, end = 0;
+            text->textAtOffset(
+                std::max(0, text->characterCount() - 40), QAccessible::LineBoundary, &start, &end);
+            longestMs = std::max(longestMs, lateMs + answering.nsecsElapsed() / 1e6);
+            sinceLast.restart();
+        });
+        sinceLast.start();
+        timer.start();
+    }
+    double longestMs = 0;
+
+private:
+    QAccessibleTextInterface *text;
+    QTimer timer;
+    QElapsedTimer sinceLast;
+};
+
 long residentBytes()
 {
     QFile statm("/proc/self/statm");
@@ -565,6 +597,7 @@ void gigabyte(Extras extras = Extras::None, LineKind kind = LineKind::Plain)
     QCoreApplication::processEvents();
     const long residentBefore = residentBytes();
     StallProbe probe;
+    ScreenReaderProbe screenReader(box);
     QElapsedTimer elapsed;
     elapsed.start();
     std::thread writer([&] { writeNumberedLines(terminal.pty.deviceDescriptor(), size, kind); });
@@ -585,7 +618,9 @@ void gigabyte(Extras extras = Extras::None, LineKind kind = LineKind::Plain)
         std::fflush(stdout);
         return; // the rest is the same with or without them
     }
-    std::printf("\n");
+    std::printf("\n| a screen reader's question about the last line, all through it | answered "
+                "within %.0f ms |\n",
+        screenReader.longestMs);
     std::fflush(stdout);
 
     box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum() / 2);

@@ -17,19 +17,10 @@ void ByteQueue::push(QByteArray piece, qint64 arrivedAt)
     pieces.push_back({std::move(piece), arrivedAt});
 }
 
-int ByteQueue::take()
+void ByteQueue::dropFront()
 {
-    if (pieces.empty())
-        return -1;
-    const QByteArray &front = pieces.front().bytes;
-    arrivalOfLast = pieces.front().arrivedAt;
-    const auto byte = static_cast<unsigned char>(front[taken++]);
-    --bytes;
-    if (taken == front.size()) {
-        pieces.pop_front();
-        taken = 0;
-    }
-    return byte;
+    pieces.pop_front();
+    taken = 0;
 }
 
 void ByteQueue::clear()

@@ -22,14 +22,28 @@ public:
     // Queues a piece of at most room() bytes that arrived at that time
     // (milliseconds since the epoch); an empty one is ignored.
     void push(QByteArray piece, qint64 arrivedAt);
-    // The oldest byte, 0 to 255; -1 when the queue is empty.
-    int take();
+    // The oldest byte, 0 to 255; -1 when the queue is empty. Inline: a
+    // flood takes every byte through it.
+    int take()
+    {
+        if (pieces.empty())
+            return -1;
+        const Piece &front = pieces.front();
+        arrivalOfLast = front.arrivedAt;
+        const auto byte = static_cast<unsigned char>(front.bytes[taken++]);
+        --bytes;
+        if (taken == front.bytes.size())
+            dropFront();
+        return byte;
+    }
     // When the byte take() last handed out arrived.
     qint64 lastArrival() const { return arrivalOfLast; }
     qint64 size() const { return bytes; }
     void clear();
 
 private:
+    void dropFront();
+
     const qint64 limit;
     struct Piece {
         QByteArray bytes;

@@ -9,28 +9,26 @@
 #include "Recording.h"
 #include "Scripting.h"
 #include "Sending.h"
+#include "line/SerialLine.h"
 #include "port/PortControl.h"
 #include "receive/ReceivedDocument.h"
-#include "line/SerialLine.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QTimer>
 
 namespace {
 
 using namespace std::chrono_literals;
-constexpr std::chrono::nanoseconds drainBudget = 40ms;
-constexpr std::chrono::nanoseconds drainSlice = 10ms;
+constexpr std::chrono::nanoseconds drainSlice = 5ms;
+constexpr std::chrono::milliseconds floodPause = 10ms;
 
 } // namespace
 
-// Every tick drains what the line has received into the received document
-// for at most drainBudget of its time: a device may talk faster than the
-// window can show, and what a tick leaves waits in the line for the next
-// one. The budget is spent in slices with the event loop between them, so
-// the port goes on reading and a reply rule answers while a flood is
-// drained, and the rest of each tick is left to the window. A recording
+// Every tick drains what the line has received into the received document,
+// and goes on while bytes keep waiting: a flood is taken as fast as it
+// comes, in slices with the event loop between them, so that the window
+// paints, keys and screen readers are answered, the port goes on reading
+// and a reply rule answers while it is drained. A recording
 // whose writer lags far behind lets what arrives wait in the line for a
 // tick, rather than pile up in memory: the line then holds the device
 // back, and the arrivals hear nothing more meanwhile. A value that is no
@@ -38,7 +36,6 @@ constexpr std::chrono::nanoseconds drainSlice = 10ms;
 // over.
 void Terminal::Timer1_Timer()
 {
-    drainLeft = drainBudget;
     if (!drainSliceOfTick())
         return;
     showInputLines();
@@ -54,19 +51,22 @@ bool Terminal::drainSliceOfTick()
 {
     if (recording->isBehind())
         return true;
-    QElapsedTimer draining;
-    draining.start();
+    const qsizetype before = received->size();
     const QString noByte = received->receive([this] { return ReceivedCode = line.READBYTE(); },
-        [this] { return line.lastByteArrival(); },
-        QDeadlineTimer(std::min(drainLeft, drainSlice), Qt::PreciseTimer));
-    drainLeft -= std::chrono::nanoseconds(draining.nsecsElapsed());
+        [this] { return line.lastByteArrival(); }, QDeadlineTimer(drainSlice, Qt::PreciseTimer));
     if (!noByte.isEmpty()) {
         Timer1->stop();
         endProgramAfterMessage(5, noByte);
         return false;
     }
-    if (ReceivedCode != -1 && drainLeft > 0ns)
-        drainRest->start();
+    // A slice that emptied the line while a flood goes on comes back once
+    // the port has read a while more, rather than at every turn of the
+    // event loop with a repaint for each few bytes; a slice that finds
+    // nothing lets the drain rest until the tick.
+    if (ReceivedCode != -1)
+        drainRest->start(0);
+    else if (received->size() > before)
+        drainRest->start(floodPause);
     return true;
 }
 

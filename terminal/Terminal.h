@@ -22,7 +22,6 @@
 #include <QTime>
 #include <QWidget>
 
-#include <chrono>
 #include <functional>
 #include <variant>
 
@@ -134,8 +133,7 @@ private:
     QCheckBox *Check5 = nullptr;
     QCheckBox *Check6 = nullptr;
     QTimer *Timer1 = nullptr;
-    QTimer *drainRest = nullptr; // the rest of a tick's drain, after the event loop
-    std::chrono::nanoseconds drainLeft{};
+    QTimer *drainRest = nullptr; // the drain goes on after the event loop while bytes wait
 
     qint16 ReceivedCode = 0; // the latest READBYTE result
 

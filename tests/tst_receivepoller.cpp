@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -27,11 +28,13 @@ QString receiveBox(Terminal &window)
     return control<ReceiveView>(window, "Text5")->text();
 }
 
-// A device that never stops talking: the letters a to z over and over.
+// A device that talks faster than any drain: the letters a to z over and
+// over, without end or up to a limit.
 class EndlessLine : public FakeSerialLine {
 public:
-    qint16 READBYTE() override { return 'a' + served++ % 26; }
+    qint16 READBYTE() override { return served == limit ? -1 : 'a' + served++ % 26; }
     qint64 served = 0;
+    qint64 limit = -1;
 };
 
 QString letters(qint64 from, qint64 count)
@@ -171,24 +174,32 @@ void ReceivePollerTest::shouldEndATickUnderAnEndlessFloodAndLoseNothing()
     QCOMPARE(line.calls.count("CTS"), 2); // the lamps are still read every tick
 }
 
-// A tick hands the event loop back during a flood and drains on afterwards,
-// within its own time, without reading the lamps again.
+// A tick hands the event loop back during a flood and drains on after it,
+// slice by slice, for as long as bytes wait, without reading the lamps
+// again; once the line has nothing more, the drain rests until the next
+// tick.
 void ReceivePollerTest::shouldDrainAFloodInSlicesBetweenEvents()
 {
     EndlessLine line;
+    line.limit = 16 << 20;
     Terminal window(line);
     control<QTimer>(window, "Timer1")->stop();
     tick(window);
     const qint64 firstSlice = line.served;
-    QVERIFY(firstSlice > 0);
+    QVERIFY(firstSlice > 0 && firstSlice < line.limit);
+    qint64 servedAtAnEvent = -1;
+    QTimer::singleShot(0, this, [&] { servedAtAnEvent = line.served; });
 
-    qint64 lastServed = -1;
-    while (lastServed != line.served) {
-        lastServed = line.served;
+    QElapsedTimer waited;
+    waited.start();
+    while (line.served < line.limit && waited.elapsed() < 20000)
         QCoreApplication::processEvents();
-    }
-    QVERIFY2(line.served > firstSlice, qPrintable(QString::number(line.served)));
-    QCOMPARE(receiveBox(window), letters(0, line.served));
+    QCOMPARE(line.served, line.limit);
+    QVERIFY2(servedAtAnEvent >= firstSlice && servedAtAnEvent < line.limit,
+        qPrintable(QString::number(servedAtAnEvent)));
+    QTRY_VERIFY_WITH_TIMEOUT(!control<QTimer>(window, "drainRest")->isActive(), 1000);
+    QCOMPARE(receiveBox(window).size(), line.limit);
+    QCOMPARE(receiveBox(window).right(26), letters(line.limit - 26, 26));
     QCOMPARE(line.calls.count("CTS"), 1);
 }
 
