@@ -1,0 +1,116 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "LrzszPeer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+// The room the transfer is offered each time: about what a serial
+// driver's buffer takes at once.
+constexpr qint64 lineRoom = 16 << 10;
+
+} // namespace
+
+LrzszPeer::LrzszPeer(QString folder)
+{
+    process.setWorkingDirectory(folder);
+}
+
+LrzszPeer::~LrzszPeer()
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+}
+
+bool LrzszPeer::start(const QString &program, const QStringList &arguments)
+{
+    if (!pair.isValid())
+        return false;
+    const int port = pair.portDescriptor();
+    // The program's standard input and output are the line, as when it
+    // runs on a serial console; its complaints stay apart.
+    process.setChildProcessModifier([port] {
+        ::dup2(port, STDIN_FILENO);
+        ::dup2(port, STDOUT_FILENO);
+    });
+    process.start(program, arguments);
+    return process.waitForStarted(5000);
+}
+
+int LrzszPeer::peerExitCode() const
+{
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+Transfer::Verdict LrzszPeer::run(Transfer &transfer, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        pass(transfer, clock.elapsed());
+        QCoreApplication::processEvents();
+        if (transfer.status().verdict != Transfer::Verdict::Running && pending.isEmpty()
+            && (peerExited() || hungUp))
+            break;
+        if (process.state() != QProcess::NotRunning)
+            process.waitForFinished(0);
+        pollfd ready{pair.deviceDescriptor(), POLLIN, 0};
+        const qint64 due = transfer.nextDeadline();
+        const int wait = due < 0 ? 10 : int(std::clamp<qint64>(due - clock.elapsed(), 0, 10));
+        if (!hungUp && pending.isEmpty())
+            ::poll(&ready, 1, wait);
+    }
+    return transfer.status().verdict;
+}
+
+void LrzszPeer::pass(Transfer &transfer, qint64 now)
+{
+    if (hungUp) {
+        transfer.takeOutput(lineRoom, now);
+        return;
+    }
+    char buffer[64 << 10];
+    const ssize_t count = ::read(pair.deviceDescriptor(), buffer, sizeof buffer);
+    if (count > 0) {
+        QByteArray piece(buffer, count);
+        fromPeer += piece.size();
+        if (towardTransfer)
+            towardTransfer(piece);
+        transfer.receive(piece, now);
+    }
+    if (pending.isEmpty()) {
+        pending = transfer.takeOutput(lineRoom, now);
+        if (towardPeer && !pending.isEmpty())
+            towardPeer(pending);
+    }
+    if (!pending.isEmpty()) {
+        const ssize_t written
+            = ::write(pair.deviceDescriptor(), pending.constData(), pending.size());
+        if (written > 0) {
+            toPeer += written;
+            pending.remove(0, written);
+        }
+    }
+    if (hangUpWhen && hangUpWhen(toPeer + fromPeer))
+        hangUp(transfer, now);
+}
+
+// As a port pulled out: the peer loses its line, and the transfer hears
+// of it as the window would tell it.
+void LrzszPeer::hangUp(Transfer &transfer, qint64 now)
+{
+    hungUp = true;
+    pending.clear();
+    pair.hangUp();
+    transfer.lineLost(now);
+}

@@ -1,0 +1,57 @@
+// SPDX-FileCopyrightText: 2026 comterm developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// One of lrzsz's programs (sz, rz, sb, rb, sx, rx) as the device at the far
+// end of a line: it runs on the port end of a pty pair of its own, as on a
+// real line, and the test plays the terminal on the other end, driving a
+// transfer through a relay that can spoil what passes (flip a bit, drop a
+// piece, stall) or hang the line up.
+#pragma once
+
+#include "PtyPair.h"
+#include "transfer/Transfer.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <functional>
+
+class LrzszPeer {
+public:
+    // The program runs in that folder: what it receives lands there.
+    explicit LrzszPeer(QString folder);
+    ~LrzszPeer();
+
+    bool start(const QString &program, const QStringList &arguments);
+
+    // Each piece on its way to the transfer, and on its way to the peer,
+    // as the relay passes it; a test changes or empties it.
+    std::function<void(QByteArray &piece)> towardTransfer;
+    std::function<void(QByteArray &piece)> towardPeer;
+    // Asked with the bytes that passed both ways so far, as they pass;
+    // true hangs the line up there.
+    std::function<bool(qint64 bytesOnLine)> hangUpWhen;
+
+    // Drives the transfer until it has ended and the peer has exited, or
+    // for timeoutMs at most; returns the transfer's verdict.
+    Transfer::Verdict run(Transfer &transfer, int timeoutMs = 60'000);
+
+    bool peerExited() const { return process.state() == QProcess::NotRunning; }
+    // The peer's exit code, -1 when it did not exit normally.
+    int peerExitCode() const;
+    QByteArray peerErrors() { return process.readAllStandardError(); }
+    // Bytes that passed the relay each way.
+    qint64 bytesToPeer() const { return toPeer; }
+    qint64 bytesFromPeer() const { return fromPeer; }
+
+private:
+    void pass(Transfer &transfer, qint64 now);
+    void hangUp(Transfer &transfer, qint64 now);
+
+    PtyPair pair;
+    QProcess process;
+    QByteArray pending; // for the peer, not yet taken by the pty
+    qint64 toPeer = 0;
+    qint64 fromPeer = 0;
+    bool hungUp = false;
+};
