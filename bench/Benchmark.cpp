@@ -80,12 +80,11 @@ TimedApplication *application = nullptr;
 // last one is handed out, the tick that took it puts it in the box.
 class CountingLine : public SerialPortLine {
 public:
-    qint16 READBYTE() override
+    Taken takeReceived(char *into, qsizetype room) override
     {
-        const qint16 code = SerialPortLine::READBYTE();
-        if (code >= 0)
-            ++handedOut;
-        return code;
+        const Taken taken = SerialPortLine::takeReceived(into, room);
+        handedOut += taken.size;
+        return taken;
     }
     qsizetype handedOut = 0;
 };
@@ -671,20 +670,20 @@ public:
         , expected(size)
     {
     }
-    qint16 READBYTE() override
+    Taken takeReceived(char *into, qsizetype room) override
     {
-        const qint16 code = ChosenLine::READBYTE();
-        if (code < 0)
-            return code;
-        if (at == piece.size()) {
-            piece = expected.next();
-            at = 0;
+        const Taken taken = ChosenLine::takeReceived(into, room);
+        for (qsizetype i = 0; i < taken.size; ++i) {
+            if (at == piece.size()) {
+                piece = expected.next();
+                at = 0;
+            }
+            if (at >= piece.size() || into[i] != piece.at(at))
+                ++wrong;
+            ++at;
         }
-        if (at >= piece.size() || char(code) != piece.at(at))
-            ++wrong;
-        ++at;
-        ++handedOut;
-        return code;
+        handedOut += taken.size;
+        return taken;
     }
     qint64 handedOut = 0;
     qint64 wrong = 0;

@@ -3,6 +3,8 @@
 
 #include "ByteQueue.h"
 
+#include <cstring>
+
 ByteQueue::ByteQueue(qint64 limit)
     : limit(limit)
 {
@@ -15,6 +17,21 @@ void ByteQueue::push(QByteArray piece, qint64 arrivedAt)
         return;
     bytes += piece.size();
     pieces.push_back({std::move(piece), arrivedAt});
+}
+
+qsizetype ByteQueue::take(char *into, qsizetype room)
+{
+    if (pieces.empty())
+        return 0;
+    const Piece &front = pieces.front();
+    const qsizetype count = std::min(room, front.bytes.size() - taken);
+    std::memcpy(into, front.bytes.constData() + taken, size_t(count));
+    arrivalOfLast = front.arrivedAt;
+    taken += count;
+    bytes -= count;
+    if (taken == front.bytes.size())
+        dropFront();
+    return count;
 }
 
 void ByteQueue::dropFront()

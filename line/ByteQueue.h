@@ -36,6 +36,9 @@ public:
             dropFront();
         return byte;
     }
+    // Copies the oldest bytes of one arrival, at most room of them, into
+    // `into`; answers how many (0 when the queue is empty).
+    qsizetype take(char *into, qsizetype room);
     // When the byte take() last handed out arrived.
     qint64 lastArrival() const { return arrivalOfLast; }
     qint64 size() const { return bytes; }

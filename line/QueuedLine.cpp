@@ -32,9 +32,28 @@ void QueuedLine::arrived(QByteArray piece)
 // a poll leaves bytes for the next one.
 qint16 QueuedLine::READBYTE()
 {
-    if (queue.size() == 0 || ++takenSinceRefill >= bytesBetweenRefills) {
+    refillAfter(1);
+    return qint16(queue.take());
+}
+
+// A piece at a time, as it arrived: a flood costs a copy, not a call for
+// each byte.
+SerialLine::Taken QueuedLine::takeReceived(char *into, qsizetype room)
+{
+    refillAfter(0);
+    Taken taken;
+    taken.size = queue.take(into, room);
+    taken.arrivedAt = queue.lastArrival();
+    taken.last = taken.size == 0 ? -1 : qint16(uchar(into[taken.size - 1]));
+    takenSinceRefill += int(taken.size);
+    return taken;
+}
+
+void QueuedLine::refillAfter(int taking)
+{
+    takenSinceRefill += taking;
+    if (queue.size() == 0 || takenSinceRefill >= bytesBetweenRefills) {
         takenSinceRefill = 0;
         takeArrived();
     }
-    return qint16(queue.take());
 }

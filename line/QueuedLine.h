@@ -18,6 +18,7 @@ class QueuedLine : public SerialLine {
 public:
     qint16 READBYTE() override;
     qint64 lastByteArrival() override { return queue.lastArrival(); }
+    Taken takeReceived(char *into, qsizetype room) override;
 
 protected:
     // What the device's own buffer (QSerialPort's, the socket's) holds at
@@ -36,6 +37,10 @@ protected:
     void dropArrived() { queue.clear(); }
 
 private:
+    // Reads on from the device once the queue is empty, or once so many
+    // bytes were taken since the last read, counting `taking` more.
+    void refillAfter(int taking);
+
     ByteQueue queue;
     int takenSinceRefill = 0;
 };

@@ -11,10 +11,10 @@
 // page the window reads it in. Only OPENCOM reports an outcome; the others
 // have none worth checking.
 //
-// unsentBytes(), lastByteArrival(), setBreak() and portLost go beyond the
-// ten: they let the window tell the operator about output still on its
-// way, when each byte came, or a port lost with the device, and hold the
-// line in break.
+// unsentBytes(), lastByteArrival(), takeReceived(), setBreak() and
+// portLost go beyond the ten: they let the window tell the operator about
+// output still on its way, when each byte came, or a port lost with the
+// device, take a flood a piece at a time, and hold the line in break.
 #pragma once
 
 #include "text/Reasons.h"
@@ -59,6 +59,21 @@ public:
     // When the byte READBYTE last returned was read from the port, in
     // milliseconds since the epoch.
     virtual qint64 lastByteArrival() = 0;
+
+    struct Taken {
+        qsizetype size = 0; // bytes stored
+        qint64 arrivedAt = 0; // when the first of them was read from the port
+        // What ended the take, as READBYTE would have said it: -1 when
+        // nothing more waits, the last byte stored when the room or the
+        // arrival ran out, or a value above 255, which is no byte.
+        qint16 last = -1;
+    };
+    // What READBYTE would hand out next, taken at once: at most room bytes
+    // into `into`, all of one arrival. A line that hands out only a byte at
+    // a time is read through READBYTE, ending after a CR or LF, where a
+    // line that arrived later may begin; values below -1 are passed over,
+    // as READBYTE's callers do.
+    virtual Taken takeReceived(char *into, qsizetype room);
     virtual void SENDSTRING(const QByteArray &text) = 0;
     // Holds the transmit line in break (on) or lets it go (off).
     virtual void setBreak(bool on) = 0;

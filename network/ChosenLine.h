@@ -23,6 +23,10 @@ public:
     void RTS(qint16 level) override { chosen->RTS(level); }
     qint16 READBYTE() override { return chosen->READBYTE(); }
     qint64 lastByteArrival() override { return chosen->lastByteArrival(); }
+    Taken takeReceived(char *into, qsizetype room) override
+    {
+        return chosen->takeReceived(into, room);
+    }
     void SENDSTRING(const QByteArray &text) override { chosen->SENDSTRING(text); }
     void setBreak(bool on) override { chosen->setBreak(on); }
     qint16 CTS() override { return chosen->CTS(); }

@@ -19,7 +19,9 @@
 #include <QDeadlineTimer>
 #include <QObject>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 class ReceivedDocument : public QObject {
     Q_OBJECT
@@ -58,14 +60,15 @@ public:
     // Whether a lone LF breaks a line, from what arrives next on.
     void setLineFeedBreaks(bool breaks) { received.setLineFeedBreaks(breaks); }
 
-    // Takes what a line hands over, a value at a time from next() (-1 when
-    // it has nothing more, below -1 for nothing to keep), asking
-    // arrivalOfLast() when the last value arrived, until the line has
-    // nothing more or the time is up; the rest waits in the line. A value
-    // above 255 is no byte: what came before it goes in, and the answer says
-    // why nothing more can; otherwise it is empty.
-    template <typename Next, typename ArrivalOfLast>
-    QString receive(Next next, ArrivalOfLast arrivalOfLast, QDeadlineTimer until);
+    // Takes what a line hands over, a piece at a time from take(into,
+    // room), which stores at most room bytes of one arrival and answers
+    // with their size, arrival time (milliseconds since the epoch) and
+    // last value (-1 when it has nothing more, above 255 for a value that
+    // is no byte), until the line has nothing more or the time is up; the
+    // rest waits in the line. After a value that is no byte, what came
+    // before it goes in and the answer says why nothing more can;
+    // otherwise it is empty. lastValue keeps the last value taken.
+    template <typename Take> QString receive(Take take, QDeadlineTimer until, qint16 &lastValue);
 
 signals:
     // Bytes from..size() arrived, at that time.
@@ -88,43 +91,50 @@ private:
 // The bytes go in a block at a time, at a cost that follows what arrived,
 // not what the document holds. A block goes with the time its first byte
 // arrived, which is what the document and a recording keep of the lines
-// that start in it: so the time is asked at a block's start and after each
-// CR or LF, and a line that arrived later than the block's starts a new one.
-template <typename Next, typename ArrivalOfLast>
-QString ReceivedDocument::receive(Next next, ArrivalOfLast arrivalOfLast, QDeadlineTimer until)
+// that start in it: a piece that arrived later than the block goes on the
+// line in progress, and from the first line that starts in it on begins a
+// block of its own.
+template <typename Take>
+QString ReceivedDocument::receive(Take take, QDeadlineTimer until, qint16 &lastValue)
 {
-    constexpr int valuesBetweenClockReadings = 4096;
     std::array<char, 65536> block;
     qsizetype size = 0;
     qint64 blockArrival = 0;
-    const auto appendBlock = [&] {
-        append(QByteArray::fromRawData(block.data(), size), blockArrival);
-        size = 0;
+    // Where the first line that starts after `from` begins, up to `to`:
+    // after a CR or an LF, whether or not the LF breaks a line.
+    const auto firstLineStart = [&](qsizetype from, qsizetype to) {
+        const auto end = block.begin() + to - 1;
+        const auto ending = std::find_if(block.begin() + from, end, [](char byte) {
+            return byte == ReceivedText::lineBreak || byte == ReceivedText::lineFeed;
+        });
+        return ending == end ? to : qsizetype(ending - block.begin()) + 1;
     };
-    for (qsizetype values = 1;; ++values) {
-        const qint16 value = next();
-        if (value == -1)
-            break;
-        if (value > 255) {
-            appendBlock();
-            return QStringLiteral("přijatá hodnota %1 není bajt, nelze ji zobrazit jako znak")
-                .arg(value);
-        }
-        if (value >= 0) {
-            if (size == qsizetype(block.size()))
-                appendBlock();
-            if (size == 0 || block[size - 1] == ReceivedText::lineBreak
-                || block[size - 1] == ReceivedText::lineFeed) {
-                const qint64 arrival = arrivalOfLast();
-                if (size > 0 && arrival != blockArrival)
-                    appendBlock();
-                blockArrival = arrival;
+    const auto appendBlock = [&](qsizetype length) {
+        append(QByteArray::fromRawData(block.data(), length), blockArrival);
+        std::memmove(block.data(), block.data() + length, size_t(size - length));
+        size -= length;
+    };
+    do {
+        if (size == qsizetype(block.size()))
+            appendBlock(size);
+        const auto piece = take(block.data() + size, qsizetype(block.size()) - size);
+        lastValue = piece.last;
+        const qsizetype before = size;
+        size += piece.size;
+        if (piece.size > 0 && (before == 0 || piece.arrivedAt != blockArrival)) {
+            const qsizetype lineStart = before == 0 ? 0 : firstLineStart(before - 1, size);
+            if (lineStart < size) {
+                if (lineStart > 0)
+                    appendBlock(lineStart);
+                blockArrival = piece.arrivedAt;
             }
-            block[size++] = char(value);
         }
-        if (values % valuesBetweenClockReadings == 0 && until.hasExpired())
-            break;
-    }
-    appendBlock();
+        if (piece.last > 255) {
+            appendBlock(size);
+            return QStringLiteral("přijatá hodnota %1 není bajt, nelze ji zobrazit jako znak")
+                .arg(piece.last);
+        }
+    } while (lastValue != -1 && !until.hasExpired());
+    appendBlock(size);
     return QString();
 }

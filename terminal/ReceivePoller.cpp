@@ -52,8 +52,9 @@ bool Terminal::drainSliceOfTick()
     if (recording->isBehind())
         return true;
     const qsizetype before = received->size();
-    const QString noByte = received->receive([this] { return ReceivedCode = line.READBYTE(); },
-        [this] { return line.lastByteArrival(); }, QDeadlineTimer(drainSlice, Qt::PreciseTimer));
+    const QString noByte = received->receive(
+        [this](char *into, qsizetype room) { return line.takeReceived(into, room); },
+        QDeadlineTimer(drainSlice, Qt::PreciseTimer), ReceivedCode);
     if (!noByte.isEmpty()) {
         Timer1->stop();
         endProgramAfterMessage(5, noByte);

@@ -135,7 +135,7 @@ private:
     QTimer *Timer1 = nullptr;
     QTimer *drainRest = nullptr; // the drain goes on after the event loop while bytes wait
 
-    qint16 ReceivedCode = 0; // the latest READBYTE result
+    qint16 ReceivedCode = 0; // the last value the line handed over: -1 when none waits
 
     PortControl *port = nullptr;
     // The status line's message while a port command waits for the output

@@ -14,6 +14,7 @@ private slots:
     void shouldHandOutWhatFitsInOrder();
     void shouldMakeRoomAsBytesAreTakenAndEmptyOnClear();
     void shouldTellWhenEachByteArrived();
+    void shouldHandOutAPieceOfOneArrivalAtATime();
 };
 
 void ByteQueueTest::shouldHandOutWhatFitsInOrder_data()
@@ -92,6 +93,28 @@ void ByteQueueTest::shouldTellWhenEachByteArrived()
     QCOMPARE(queue.lastArrival(), 1000);
     QCOMPARE(queue.take(), int('c'));
     QCOMPARE(queue.lastArrival(), 1007);
+}
+
+// A piece taken at once never mixes two arrivals, nor takes more than the
+// room; the bytes come out in order, as one at a time.
+void ByteQueueTest::shouldHandOutAPieceOfOneArrivalAtATime()
+{
+    ByteQueue queue(100);
+    queue.push("abcde", 1000);
+    queue.push("fg", 1007);
+    char into[8] = {};
+    QCOMPARE(queue.take(into, 3), 3);
+    QCOMPARE(QByteArray(into, 3), "abc");
+    QCOMPARE(queue.lastArrival(), 1000);
+    QCOMPARE(queue.take(into, 8), 2);
+    QCOMPARE(QByteArray(into, 2), "de");
+    QCOMPARE(queue.size(), 2);
+    QCOMPARE(queue.take(), int('f'));
+    QCOMPARE(queue.take(into, 8), 1);
+    QCOMPARE(into[0], 'g');
+    QCOMPARE(queue.lastArrival(), 1007);
+    QCOMPARE(queue.take(into, 8), 0);
+    QCOMPARE(queue.room(), 100);
 }
 
 QTEST_GUILESS_MAIN(ByteQueueTest)

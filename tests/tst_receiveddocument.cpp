@@ -1,32 +1,35 @@
 // SPDX-FileCopyrightText: 2026 comterm developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "FakeSerialLine.h"
 #include "receive/ReceivedDocument.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
-#include <deque>
+#include <cstring>
 
 Q_DECLARE_METATYPE(Reading)
 
 namespace {
 
-// A line that hands over these values, each arriving at its own time, as a
-// serial line's reads do.
-struct Values {
-    std::deque<qint16> values;
-    std::deque<qint64> times;
-    qint64 lastArrival = 0;
-    qint16 next()
+// Pieces as a queued line hands them out, each with the time it arrived.
+struct Pieces {
+    QByteArrayList bytes;
+    QList<qint64> times;
+    SerialLine::Taken take(char *into, qsizetype room)
     {
-        if (values.empty())
-            return -1;
-        const qint16 value = values.front();
-        values.pop_front();
-        lastArrival = times.front();
-        times.pop_front();
-        return value;
+        if (bytes.isEmpty())
+            return {};
+        const qsizetype size = std::min(room, bytes.front().size());
+        std::memcpy(into, bytes.front().constData(), size_t(size));
+        bytes.front().remove(0, size);
+        const SerialLine::Taken taken{size, times.front(), qint16(uchar(into[size - 1]))};
+        if (bytes.front().isEmpty()) {
+            bytes.removeFirst();
+            times.removeFirst();
+        }
+        return taken;
     }
 };
 
@@ -56,6 +59,8 @@ class ReceivedDocumentTest : public QObject {
 private slots:
     void shouldTakeWhatTheLineHandsOver_data();
     void shouldTakeWhatTheLineHandsOver();
+    void shouldTimeLinesByThePieceTheyBeginIn_data();
+    void shouldTimeLinesByThePieceTheyBeginIn();
     void shouldLeaveTheRestInTheLineWhenTheTimeIsUp();
     void shouldHandTheLayoutEachUnitOnce_data();
     void shouldHandTheLayoutEachUnitOnce();
@@ -95,10 +100,14 @@ void ReceivedDocumentTest::shouldTakeWhatTheLineHandsOver()
     QFETCH(QList<qint64>, lineArrivals);
     QFETCH(QString, error);
 
-    Values line{{values.begin(), values.end()}, {times.begin(), times.end()}};
+    FakeSerialLine line;
+    line.received = values;
+    line.arrivals = times;
     ReceivedDocument document;
-    const QString said = document.receive([&] { return line.next(); },
-        [&] { return line.lastArrival; }, QDeadlineTimer(QDeadlineTimer::Forever));
+    qint16 last = 0;
+    const QString said = document.receive(
+        [&](char *into, qsizetype room) { return line.takeReceived(into, room); },
+        QDeadlineTimer(QDeadlineTimer::Forever), last);
     QCOMPARE(said, error);
     QCOMPARE(document.text().bytes(0, document.size()), kept);
     QCOMPARE(document.text().lineCount(), lineArrivals.size());
@@ -106,19 +115,65 @@ void ReceivedDocumentTest::shouldTakeWhatTheLineHandsOver()
         QCOMPARE(document.text().lineArrival(line), lineArrivals[line]);
 }
 
+// A piece that arrived later than the line in progress goes on that line;
+// the lines that begin in it have its time.
+void ReceivedDocumentTest::shouldTimeLinesByThePieceTheyBeginIn_data()
+{
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<QList<qint64>>("times");
+    QTest::addColumn<QList<qint64>>("lineArrivals");
+
+    QTest::newRow("a line in each piece")
+        << QByteArrayList{"OK\r\n", "A\r"} << QList<qint64>{1, 5} << QList<qint64>{1, 5, -1};
+    QTest::newRow("a later piece ends a line and begins the next")
+        << QByteArrayList{"A\rB", "C\rD\rE"} << QList<qint64>{1, 2} << QList<qint64>{1, 1, 2, 2};
+    QTest::newRow("a piece of one arrival, many lines")
+        << QByteArrayList{"a\rb\nc\r\nd"} << QList<qint64>{3} << QList<qint64>{3, 3, 3};
+    QTest::newRow("a later piece that begins no line")
+        << QByteArrayList{"AB", "CD", "\r"} << QList<qint64>{1, 2, 3} << QList<qint64>{1, -1};
+    QTest::newRow("a line ends where a piece ends")
+        << QByteArrayList{"A\r", "B"} << QList<qint64>{1, 4} << QList<qint64>{1, 4};
+    QTest::newRow("the same time goes on in one block")
+        << QByteArrayList{"A\rB", "C\rD"} << QList<qint64>{1, 1} << QList<qint64>{1, 1, 1};
+}
+
+void ReceivedDocumentTest::shouldTimeLinesByThePieceTheyBeginIn()
+{
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(QList<qint64>, times);
+    QFETCH(QList<qint64>, lineArrivals);
+
+    Pieces line{pieces, times};
+    ReceivedDocument document;
+    qint16 last = 0;
+    QVERIFY(document
+                .receive([&](char *into, qsizetype room) { return line.take(into, room); },
+                    QDeadlineTimer(QDeadlineTimer::Forever), last)
+                .isEmpty());
+    QCOMPARE(last, qint16(-1));
+    QCOMPARE(document.text().bytes(0, document.size()), pieces.join());
+    QCOMPARE(document.text().lineCount(), lineArrivals.size());
+    for (qsizetype at = 0; at < lineArrivals.size(); ++at)
+        QCOMPARE(document.text().lineArrival(at), lineArrivals[at]);
+}
+
 // With the time up, what was read goes in and the rest stays in the line
 // for the next poll.
 void ReceivedDocumentTest::shouldLeaveTheRestInTheLineWhenTheTimeIsUp()
 {
-    Values line;
-    line.values.assign(100'000, 'x');
-    line.times.assign(100'000, 7);
+    Pieces line;
+    for (int piece = 0; piece < 1000; ++piece) {
+        line.bytes << QByteArray(100, 'x');
+        line.times << 7;
+    }
     ReceivedDocument document;
+    qint16 last = 0;
     const QString said = document.receive(
-        [&] { return line.next(); }, [&] { return line.lastArrival; }, QDeadlineTimer(0));
+        [&](char *into, qsizetype room) { return line.take(into, room); }, QDeadlineTimer(0), last);
     QVERIFY(said.isEmpty());
     QVERIFY(document.size() > 0 && document.size() < 100'000);
-    QCOMPARE(document.size() + qsizetype(line.values.size()), 100'000);
+    QCOMPARE(document.size() + line.bytes.join().size(), 100'000);
+    QCOMPARE(last, qint16('x'));
 }
 
 // However the bytes came and however they are read, the layout has every
