@@ -799,13 +799,19 @@ void longLine()
     std::fflush(stdout);
 }
 
+// The window first settles for a second, so that what a start does once
+// (fonts, plugins, the first layout) does not count as idling.
 void idle(int seconds)
 {
     Window terminal;
+    const auto runFor = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    runFor(1000);
     const double before = processorSeconds();
-    QEventLoop loop;
-    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
-    loop.exec();
+    runFor(seconds * 1000);
     std::printf("| idle, port open | %d s | %.3f CPU s |\n", seconds, processorSeconds() - before);
     std::fflush(stdout);
 }

@@ -40,7 +40,7 @@ ModeBox::ModeBox(const QString &text, QWidget *parent)
 
     // Shown beside the box without taking the mouse or the keyboard.
     completer->popup()->setWindowFlags(Qt::ToolTip | Qt::WindowDoesNotAcceptFocus);
-    qApp->installEventFilter(this);
+    completer->popup()->installEventFilter(this);
 }
 
 bool ModeBox::showsList() const
@@ -52,11 +52,18 @@ bool ModeBox::showsList() const
 // So does the box losing the focus, before the completer sees it: the
 // completer would keep the focus-out from the box, as it does while a
 // popup list holds the keyboard.
+//
+// The program's every event is looked at only while the list shows: an idle
+// window's ticks pay nothing for it.
 bool ModeBox::eventFilter(QObject *watched, QEvent *event)
 {
+    QWidget *list = completer()->popup();
+    if (watched == list && event->type() == QEvent::Show)
+        qApp->installEventFilter(this);
+    else if (watched == list && event->type() == QEvent::Hide)
+        qApp->removeEventFilter(this);
     if (!showsList())
         return false;
-    QWidget *list = completer()->popup();
     if (event->type() == QEvent::MouseButtonPress) {
         auto *pressed = qobject_cast<QWidget *>(watched);
         if (pressed && pressed != list && !list->isAncestorOf(pressed))

@@ -71,11 +71,16 @@ bool Terminal::drainSliceOfTick()
     return true;
 }
 
-// Only exactly 1 marks a lamp.
+// Only exactly 1 marks a lamp. A lamp that shows its line already is left
+// as it is: the idle window's ticks cost that much less.
 void Terminal::showInputLines()
 {
-    Check3->setChecked(line.CTS() == 1);
-    Check4->setChecked(line.DSR() == 1);
-    Check5->setChecked(line.DCD() == 1);
-    Check6->setChecked(line.RI() == 1);
+    const auto show = [](QCheckBox *lamp, qint16 level) {
+        if (lamp->isChecked() != (level == 1))
+            lamp->setChecked(level == 1);
+    };
+    show(Check3, line.CTS());
+    show(Check4, line.DSR());
+    show(Check5, line.DCD());
+    show(Check6, line.RI());
 }
