@@ -17,9 +17,13 @@ BlockStore::BlockStore(qsizetype blockSize, qsizetype blocksInMemory)
     : bytesPerBlock(blockSize)
     , blocksKept(blocksInMemory)
 {
+    writer.setMaxThreadCount(1);
 }
 
-BlockStore::~BlockStore() = default;
+BlockStore::~BlockStore()
+{
+    settleWrite();
+}
 
 void BlockStore::append(const char *data, qsizetype size)
 {
@@ -36,6 +40,7 @@ void BlockStore::append(const char *data, qsizetype size)
 
 void BlockStore::clear()
 {
+    settleWrite();
     blocks.clear();
     length = 0;
     blocksOnFile = 0;
@@ -53,41 +58,69 @@ void BlockStore::clear()
 void BlockStore::startBlock()
 {
     blocks.emplace_back(new char[bytesPerBlock]);
+    settleWrite();
     const qsizetype oldest = blocksOnFile;
-    if (!overflowFailed && qsizetype(blocks.size()) - oldest > blocksKept && moveToFile(oldest)) {
-        blocks[oldest].reset();
-        ++blocksOnFile;
-        if (lastIndex == oldest)
-            lastIndex = -1;
-    }
+    if (!overflowFailed && qsizetype(blocks.size()) - oldest > blocksKept && openOverflow())
+        sendToFile(oldest);
 }
 
 // The overflow file lives in the user's cache folder, or else the temporary
 // one, and is removed from its folder at once: it is this process's alone
-// and goes when the process does, however that ends.
-bool BlockStore::moveToFile(qsizetype index)
+// and goes when the process does, however that ends. It is opened twice, so
+// that the writing thread and the reads each have a file of their own.
+bool BlockStore::openOverflow()
 {
-    if (!overflow) {
-        for (const QString &folder :
-            {QStandardPaths::writableLocation(QStandardPaths::CacheLocation), QDir::tempPath()}) {
-            auto file
-                = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/received-XXXXXX"));
-            if (QDir().mkpath(folder) && file->open()) {
-                QFile::remove(file->fileName());
-                overflow = std::move(file);
-                break;
-            }
-        }
+    for (const QString &folder :
+        {QStandardPaths::writableLocation(QStandardPaths::CacheLocation), QDir::tempPath()}) {
+        if (overflow)
+            break;
+        auto file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/received-XXXXXX"));
+        if (!QDir().mkpath(folder) || !file->open())
+            continue;
+        auto reader = std::make_unique<QFile>(file->fileName());
+        if (!reader->open(QIODevice::ReadOnly))
+            continue;
+        QFile::remove(file->fileName());
+        overflow = std::move(file);
+        overflowReader = std::move(reader);
     }
-    errno = 0;
-    if (overflow && overflow->seek(index * bytesPerBlock)
-        && overflow->write(blocks[index].get(), bytesPerBlock) == bytesPerBlock)
-        return true;
-    const int error = errno != 0 ? errno : ENOSPC;
-    overflowFailed = true;
-    overflowFailure
-        = overflow ? fileFailureReason(error) : QStringLiteral("nelze vytvořit dočasný soubor");
-    return false;
+    if (!overflow) {
+        overflowFailed = true;
+        overflowFailure = QStringLiteral("nelze vytvořit dočasný soubor");
+    }
+    return overflow != nullptr;
+}
+
+void BlockStore::sendToFile(qsizetype index)
+{
+    auto write = std::make_shared<std::packaged_task<int()>>(
+        [file = overflow.get(), at = index * bytesPerBlock, bytes = blocks[index].get(),
+            size = bytesPerBlock] {
+            errno = 0;
+            if (file->seek(at) && file->write(bytes, size) == size && file->flush())
+                return 0;
+            return errno != 0 ? errno : ENOSPC;
+        });
+    written = write->get_future();
+    writing = index;
+    writer.start([write] { (*write)(); });
+}
+
+void BlockStore::settleWrite()
+{
+    if (writing < 0)
+        return;
+    const int error = written.get();
+    const qsizetype index = std::exchange(writing, -1);
+    if (error != 0) {
+        overflowFailed = true;
+        overflowFailure = fileFailureReason(error);
+        return;
+    }
+    blocks[index].reset();
+    ++blocksOnFile;
+    if (lastIndex == index)
+        lastIndex = -1;
 }
 
 QString BlockStore::takeOverflowFailure()
@@ -97,7 +130,7 @@ QString BlockStore::takeOverflowFailure()
 
 const char *BlockStore::block(qsizetype index) const
 {
-    if (index >= blocksOnFile)
+    if (blocks[index])
         return blocks[index].get();
     CachedBlock *slot = &cache[0];
     for (CachedBlock &cached : cache) {
@@ -114,8 +147,8 @@ const char *BlockStore::block(qsizetype index) const
         lastIndex = -1;
     // The file is this process's own; a block it cannot give back reads as
     // zeros rather than as another block's bytes.
-    if (!overflow->seek(index * bytesPerBlock)
-        || overflow->read(slot->bytes.get(), bytesPerBlock) != bytesPerBlock)
+    if (!overflowReader->seek(index * bytesPerBlock)
+        || overflowReader->read(slot->bytes.get(), bytesPerBlock) != bytesPerBlock)
         std::memset(slot->bytes.get(), 0, bytesPerBlock);
     slot->index = index;
     slot->used = ++reads;

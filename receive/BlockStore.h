@@ -7,14 +7,18 @@
 // stay in memory; older ones go to an overflow file that no other program
 // sees (removed from its folder as soon as it is created, so nothing is
 // left behind however the program ends), and come back through a small
-// cache only when something reads them. If that file cannot take a block,
-// the blocks stay in memory and the failure is reported once: no byte is
-// ever dropped.
+// cache only when something reads them. A block is written to the file on
+// a thread of its own, so a flood does not wait for the disk, while the
+// block stays readable in memory; the next block to go waits for that
+// write. If the file cannot take a block, the blocks stay in memory and the
+// failure is reported once: no byte is ever dropped.
 #pragma once
 
 #include <QString>
+#include <QThreadPool>
 
 #include <array>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -53,7 +57,13 @@ public:
 
 private:
     void startBlock();
-    bool moveToFile(qsizetype index);
+    bool openOverflow();
+    // Hands the block to the writing thread, once the block before it is on
+    // the file.
+    void sendToFile(qsizetype index);
+    // Waits for the block under way, and lets its memory go once it is on
+    // the file.
+    void settleWrite();
 
     const qsizetype bytesPerBlock;
     const qsizetype blocksKept;
@@ -61,7 +71,10 @@ private:
     qsizetype length = 0;
     qsizetype blocksOnFile = 0; // blocks 0 to this are on the file
 
-    std::unique_ptr<QFile> overflow;
+    std::unique_ptr<QFile> overflow; // written on the writing thread alone
+    std::unique_ptr<QFile> overflowReader; // read on the owner's thread alone
+    qsizetype writing = -1; // the block under way, -1 for none
+    std::future<int> written; // its C library error, 0 when it is on the file
     bool overflowFailed = false;
     QString overflowFailure;
 
@@ -75,4 +88,7 @@ private:
     mutable quint64 reads = 0;
     mutable qsizetype lastIndex = -1;
     mutable const char *lastBlock = nullptr;
+
+    // Last, so that it is gone, its write finished, before the blocks.
+    QThreadPool writer;
 };
