@@ -140,22 +140,26 @@ void Watcher::matchLine(qint64 arrivedAt)
     lineMarks.add(waitingStart, paints);
 }
 
-// Only a rule that colours what it matched needs more than the first match.
+// Only a rule that colours what it matched needs more than the first
+// match. Matches are looked for one by one, as a match that is not valid is
+// the engine giving up, which a global match would take for the end.
 QList<std::pair<qsizetype, qsizetype>> Watcher::matchesIn(int rule, const QString &text)
 {
     const Active &watching = active[rule];
     const bool colours = std::any_of(watching.rule.actions.begin(), watching.rule.actions.end(),
         [](const WatchAction &action) { return action.kind == WatchAction::Kind::Colour; });
     QList<std::pair<qsizetype, qsizetype>> found;
-    QRegularExpressionMatchIterator matches = watching.pattern.globalMatch(text);
-    while (matches.hasNext() && found.size() < (colours ? mostMatches : 1)) {
-        const QRegularExpressionMatch match = matches.next();
+    for (qsizetype from = 0; from <= text.size() && found.size() < (colours ? mostMatches : 1);) {
+        const QRegularExpressionMatch match = watching.pattern.match(text, from);
         if (!match.isValid()) {
             active[rule].off = QStringLiteral("vzor je pro tento text příliš náročný");
             emit switchedOff(rule, active[rule].off);
             return {};
         }
+        if (!match.hasMatch())
+            break;
         found.append({match.capturedStart(), match.capturedEnd()});
+        from = std::max(match.capturedEnd(), match.capturedStart() + 1);
     }
     return found;
 }
