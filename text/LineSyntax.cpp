@@ -5,6 +5,7 @@
 
 #include "HexBytes.h"
 
+#include <string_view>
 #include <utility>
 
 namespace LineSyntax {
@@ -146,27 +147,14 @@ Token LineReader::quotedText()
         }
         if (++at >= line.size())
             break;
-        switch (line[at].unicode()) {
-        case u'r':
-            pending += u'\r';
-            break;
-        case u'n':
-            pending += u'\n';
-            break;
-        case u't':
-            pending += u'\t';
-            break;
-        case u'\\':
-            pending += u'\\';
-            break;
-        case u'"':
-            pending += u'"';
-            break;
-        case u'x':
+        // The escapes that stand for one character, and what each stands for.
+        static constexpr std::u16string_view named = u"rnt\\\"", meant = u"\r\n\t\\\"";
+        if (const size_t escape = named.find(line[at].unicode()); escape != named.npos) {
+            pending += QChar(meant[escape]);
+        } else if (line[at] == u'x') {
             flush();
             bytes += char(hexByte());
-            break;
-        default:
+        } else {
             throw Refusal{QStringLiteral("neznámá úniková sekvence %1 (platí \\r \\n \\t "
                                          "\\\\ \\\" \\xHH)")
                               .arg(quoted(line.mid(at - 1, 2)))};
