@@ -7,6 +7,7 @@
 #include "line/SerialLine.h"
 #include "receive/Arrivals.h"
 #include "text/HexBytes.h"
+#include "text/LineSyntax.h"
 
 #include <QTimer>
 
@@ -80,7 +81,7 @@ void Replies::setRules(const QList<ReplyRule> &rules, CodePage codePage)
         if (made.usable) {
             if (rule.when == ReplyRule::When::Pattern)
                 made.pattern
-                    = Scripts::withBudget(QRegularExpression(rule.trigger, patternOptions));
+                    = LineSyntax::withBudget(QRegularExpression(rule.trigger, patternOptions));
             else
                 made.trigger = bytesOf(rule.trigger, rule.when == ReplyRule::When::Hex, page).bytes;
             made.answer = bytesOf(rule.answer, rule.reply == ReplyRule::Reply::Hex, page).bytes;

@@ -4,6 +4,7 @@
 #include "Script.h"
 
 #include "text/HexBytes.h"
+#include "text/LineSyntax.h"
 
 #include <QHash>
 #include <QStringDecoder>
@@ -13,195 +14,28 @@
 
 namespace {
 
-// One piece of a line: a bare word, a text in quotes (its escapes already
-// turned into bytes of the code page) or a pattern between slashes.
-struct Token {
-    enum class Kind { Word, Quoted, Pattern };
-    Kind kind;
-    QString text; // a word, a pattern's source
-    QByteArray bytes; // a quoted text
-    QString flags; // a pattern's
-};
-
-// Why a line is refused; thrown from deep in the reading of a line and
-// caught once, where the line's number is known.
-struct Refusal {
-    QString reason;
-};
+using LineSyntax::LineReader;
+using LineSyntax::quoted;
+using LineSyntax::Refusal;
+using LineSyntax::Token;
 
 constexpr int longestMs = 24 * 3600 * 1000;
 
-QString quoted(const QString &text)
+// A step's command, then its arguments; only an argument right after the
+// command may be a pattern (expect's).
+std::vector<Token> tokensOf(LineReader &reader)
 {
-    return QStringLiteral("„%1“").arg(text);
+    std::vector<Token> read;
+    while (reader.skipBlanks() && reader.next() != u'#') {
+        if (reader.next() == u'"')
+            read.push_back(reader.quotedText());
+        else if (reader.next() == u'/' && read.size() == 1)
+            read.push_back(reader.pattern());
+        else
+            read.push_back(reader.word());
+    }
+    return read;
 }
-
-QString decode(CodePage page, const QByteArray &bytes)
-{
-    if (!CodePages::isSingleByte(page))
-        return QString::fromUtf8(bytes);
-    QString text;
-    text.reserve(bytes.size());
-    for (const char byte : bytes)
-        text += CodePages::decodeByte(page, static_cast<unsigned char>(byte));
-    return text;
-}
-
-// A character the code page lacks would go out as '?': the line is refused
-// instead.
-QByteArray encodeWhole(CodePage page, const QString &text)
-{
-    const QByteArray bytes = CodePages::encode(page, text);
-    if (decode(page, bytes) == text)
-        return bytes;
-    for (const QChar character : text)
-        if (decode(page, CodePages::encode(page, QString(character))) != QString(character)
-            && !character.isSurrogate())
-            throw Refusal{QStringLiteral("znak %1 v kódování %2 není")
-                              .arg(quoted(QString(character)), CodePages::nameOf(page))};
-    throw Refusal{QStringLiteral("text nelze zapsat v kódování %1").arg(CodePages::nameOf(page))};
-}
-
-class LineReader {
-public:
-    LineReader(const QString &line, CodePage page)
-        : line(line)
-        , page(page)
-    {
-    }
-
-    std::vector<Token> tokens()
-    {
-        std::vector<Token> read;
-        while (skipBlanks() && line[at] != u'#') {
-            if (line[at] == u'"')
-                read.push_back(quotedText());
-            else if (line[at] == u'/' && read.size() == 1)
-                read.push_back(pattern());
-            else
-                read.push_back(word());
-        }
-        return read;
-    }
-
-    // The line up to its comment.
-    QString source() const { return line.left(at).trimmed(); }
-
-    bool skipBlanks()
-    {
-        while (at < line.size() && line[at].isSpace())
-            ++at;
-        return at < line.size();
-    }
-
-    Token word()
-    {
-        const qsizetype from = at;
-        while (at < line.size() && !line[at].isSpace() && line[at] != u'"')
-            ++at;
-        return {Token::Kind::Word, line.mid(from, at - from), {}, {}};
-    }
-
-    // The whole line as the inside of a quoted text, its quotes as they are.
-    QByteArray wholeText()
-    {
-        --at;
-        wholeLine = true;
-        return quotedText().bytes;
-    }
-
-private:
-    Token quotedText()
-    {
-        QByteArray bytes;
-        QString pending; // characters not yet encoded, so escapes keep their place
-        const auto flush = [&] { bytes += encodeWhole(page, std::exchange(pending, QString())); };
-        for (++at; at < line.size() || wholeLine; ++at) {
-            if (at >= line.size()) {
-                flush();
-                return {Token::Kind::Quoted, {}, bytes, {}};
-            }
-            const QChar c = line[at];
-            if (c == u'"' && !wholeLine) {
-                ++at;
-                flush();
-                return {Token::Kind::Quoted, {}, bytes, {}};
-            }
-            if (c != u'\\') {
-                pending += c;
-                continue;
-            }
-            if (++at >= line.size())
-                break;
-            switch (line[at].unicode()) {
-            case u'r':
-                pending += u'\r';
-                break;
-            case u'n':
-                pending += u'\n';
-                break;
-            case u't':
-                pending += u'\t';
-                break;
-            case u'\\':
-                pending += u'\\';
-                break;
-            case u'"':
-                pending += u'"';
-                break;
-            case u'x':
-                flush();
-                bytes += char(hexByte());
-                break;
-            default:
-                throw Refusal{QStringLiteral("neznámá úniková sekvence %1 (platí \\r \\n \\t "
-                                             "\\\\ \\\" \\xHH)")
-                                  .arg(quoted(line.mid(at - 1, 2)))};
-            }
-        }
-        throw Refusal{QStringLiteral("chybí uzavírací uvozovka")};
-    }
-
-    int hexByte()
-    {
-        const int high = at + 1 < line.size() ? hexDigitValue(line[at + 1]) : -1;
-        const int low = at + 2 < line.size() ? hexDigitValue(line[at + 2]) : -1;
-        if (high < 0 || low < 0)
-            throw Refusal{QStringLiteral("za \\x mají být dvě šestnáctkové číslice")};
-        at += 2;
-        return high * 16 + low;
-    }
-
-    Token pattern()
-    {
-        QString source;
-        for (++at; at < line.size(); ++at) {
-            const QChar c = line[at];
-            if (c == u'/') {
-                ++at;
-                const Token flags = word();
-                return {Token::Kind::Pattern, source, {}, flags.text};
-            }
-            if (c == u'\\' && at + 1 < line.size()) {
-                if (line[at + 1] == u'/') {
-                    source += u'/';
-                    ++at;
-                    continue;
-                }
-                source += c; // the escaped character follows as it is
-                source += line[++at];
-                continue;
-            }
-            source += c;
-        }
-        throw Refusal{QStringLiteral("chybí lomítko na konci regulárního výrazu")};
-    }
-
-    const QString &line;
-    CodePage page;
-    qsizetype at = 0;
-    bool wholeLine = false;
-};
 
 int duration(const QString &word)
 {
@@ -253,34 +87,6 @@ CodePage codePageNamed(const QString &name)
                       .arg(quoted(name))};
 }
 
-QRegularExpression patternOf(const Token &token)
-{
-    // \w and \b know Czech letters.
-    QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
-    for (const QChar flag : token.flags) {
-        if (flag == u'i')
-            options |= QRegularExpression::CaseInsensitiveOption;
-        else if (flag == u's')
-            options |= QRegularExpression::DotMatchesEverythingOption;
-        else if (flag == u'm')
-            options |= QRegularExpression::MultilineOption;
-        else if (flag == u'x')
-            options |= QRegularExpression::ExtendedPatternSyntaxOption;
-        else
-            throw Refusal{QStringLiteral("neznámý příznak regulárního výrazu %1 (platí i, s, m, x)")
-                              .arg(quoted(QString(flag)))};
-    }
-    QRegularExpression pattern(token.text, options);
-    if (token.text.isEmpty())
-        throw Refusal{QStringLiteral("prázdný regulární výraz")};
-    if (!pattern.isValid())
-        throw Refusal{QStringLiteral("neplatný regulární výraz /%1/ (chyba u znaku %2)")
-                          .arg(token.text)
-                          .arg(pattern.patternErrorOffset() + 1)};
-    pattern.optimize();
-    return pattern;
-}
-
 // Reads the lines one by one, keeping what a line says for those after it.
 class Reader {
 public:
@@ -318,7 +124,7 @@ private:
         if (utf8.hasError())
             throw Refusal{QStringLiteral("řádek není v kódování UTF-8")};
         LineReader reader(text, page);
-        const std::vector<Token> tokens = reader.tokens();
+        const std::vector<Token> tokens = tokensOf(reader);
         if (tokens.empty())
             return;
         if (tokens[0].kind != Token::Kind::Word)
@@ -378,7 +184,7 @@ private:
                                         : duration(onlyWord(arguments, command));
         } else if (command == u"mark") {
             step.kind = Kind::Mark;
-            step.text = decode(page, onlyQuoted(arguments, command));
+            step.text = LineSyntax::decode(page, onlyQuoted(arguments, command));
         } else if (command == u"exit") {
             step.kind = Kind::Exit;
             step.exitCode = wholeNumber(onlyWord(arguments, command), 0, 255, command);
@@ -399,11 +205,11 @@ private:
         if (arguments.empty() || arguments[0].kind == Token::Kind::Word)
             throw Refusal{QStringLiteral("expect chce text v uvozovkách nebo /regulární výraz/")};
         if (arguments[0].kind == Token::Kind::Quoted) {
-            step.text = decode(page, arguments[0].bytes);
+            step.text = LineSyntax::decode(page, arguments[0].bytes);
             if (step.text.isEmpty())
                 throw Refusal{QStringLiteral("expect s prázdným textem")};
         } else {
-            step.pattern = patternOf(arguments[0]);
+            step.pattern = LineSyntax::patternOf(arguments[0]);
         }
         step.ms = Scripts::defaultExpectMs;
         for (size_t i = 1; i < arguments.size(); i += 2) {
@@ -522,15 +328,6 @@ Script Scripts::parse(const QByteArray &text)
     Reader reader;
     reader.read(text);
     return reader.script;
-}
-
-QRegularExpression Scripts::withBudget(const QRegularExpression &pattern)
-{
-    QRegularExpression bounded(
-        QStringLiteral("(*LIMIT_MATCH=%1)").arg(patternBudget) + pattern.pattern(),
-        pattern.patternOptions());
-    bounded.optimize();
-    return bounded;
 }
 
 // A match that is only partial reached the end of what arrived: it may yet

@@ -71,13 +71,6 @@ Script parse(const QByteArray &text);
 // in the code page; empty with the reason when it cannot be.
 QByteArray bytesOf(const QString &text, CodePage page, QString &refusal);
 
-// The regular-expression engine gives up on a pattern after this many
-// steps at one place in the text: enough for a few steps a character over
-// the whole match window, while a pattern that backtracks without end
-// gives up within milliseconds instead of holding the window for seconds.
-constexpr int patternBudget = 250'000;
-// The pattern with that budget written into it, ready to match.
-QRegularExpression withBudget(const QRegularExpression &pattern);
 // What a look for a pattern found in bytes that keep arriving, as offsets
 // among them.
 struct PatternLook {

@@ -6,6 +6,7 @@
 #include "line/SerialLine.h"
 #include "port/Outgoing.h"
 #include "receive/Arrivals.h"
+#include "text/LineSyntax.h"
 
 #include <algorithm>
 
@@ -163,7 +164,7 @@ bool ScriptRunner::carryOut(const ScriptStep &step)
     }
     case Kind::Expect: {
         expected = step.pattern.pattern().isEmpty() ? QRegularExpression()
-                                                    : Scripts::withBudget(step.pattern);
+                                                    : LineSyntax::withBudget(step.pattern);
         settled = lookFrom;
         const Look look = lookForExpected();
         if (look == Look::TooCostly)

@@ -6,7 +6,7 @@
 # Build folders may lie anywhere in the top folder, so only the folders that
 # hold sources are searched.
 set(patterns CMakeLists.txt main.cpp scripts/* .ci/*)
-foreach(folder text line serial widgets receive plot transfer port terminal tests bench fuzz)
+foreach(folder text line serial widgets receive plot watch transfer port terminal tests bench fuzz)
     list(APPEND patterns ${folder}/*.cpp ${folder}/*.h ${folder}/*.c ${folder}/*.cmake ${folder}/*.py
          ${folder}/CMakeLists.txt)
 endforeach()
