@@ -46,6 +46,11 @@ int main(int argc, char *argv[])
     NetworkLine network;
     ChosenLine line(localPort, network);
     Terminal window(line);
+    if (!command.watchFile.isEmpty()) {
+        const QString refusal = window.useWatchRules(command.watchFile);
+        if (!refusal.isEmpty())
+            return answer({{}, {}, {}, QStringLiteral("comterm: %1\n").arg(refusal), 2});
+    }
     window.show();
     if (!command.recordFile.isEmpty())
         window.startRecording(command.recordFile);

@@ -8,7 +8,7 @@
 namespace {
 
 const QString usage = QStringLiteral(
-    "Použití: comterm [--record SOUBOR] [--plot] [REŽIM]\n"
+    "Použití: comterm [--record SOUBOR] [--plot] [--watch PRAVIDLA] [REŽIM]\n"
     "        comterm --script SKRIPT [--record SOUBOR] REŽIM\n"
     "Terminál sériového portu. S řetězcem režimu otevře ten port hned po startu.\n"
     "\n"
@@ -35,6 +35,8 @@ const QString usage = QStringLiteral(
     "  --record SOUBOR  hned od startu připisuje průběžný záznam do souboru\n"
     "                   (přijaté a odeslané řádky a stav portu, s časem)\n"
     "  --plot           hned od startu ukáže graf přijatých čísel\n"
+    "  --watch PRAVIDLA pravidla sledování z tohoto souboru (UTF-8, pravidlo na\n"
+    "                   řádek: vzor a akce barva, řádek, řeč, zvuk, značka, skrýt)\n"
     "  --script SKRIPT  bez okna otevře port, provede skript a to, co přijde,\n"
     "                   vypisuje na standardní výstup; skončí s kódem 0 (skript\n"
     "                   doběhl), 1 (expect nedočkal), 2 (chyba v argumentech),\n"
@@ -81,6 +83,14 @@ CommandLine readCommandLine(const QStringList &arguments)
                                                           : QString();
             if (command.recordFile.isEmpty())
                 return mistake(QStringLiteral("--record chce jméno souboru"));
+            continue;
+        }
+        if (*argument == u"--watch" || argument->startsWith(u"--watch=")) {
+            command.watchFile = argument->contains(u'=') ? argument->section(u'=', 1)
+                : std::next(argument) != arguments.end() ? *++argument
+                                                         : QString();
+            if (command.watchFile.isEmpty())
+                return mistake(QStringLiteral("--watch chce jméno souboru s pravidly"));
             continue;
         }
         if (*argument == u"--plot") {

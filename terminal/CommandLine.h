@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // What the program is asked on its command line: comterm [--record FILE]
-// [--plot] [MODE], or --help or --version, which are answered without a
+// [--plot] [--watch FILE] [MODE], or --help or --version, which are answered without a
 // window (and without a display), or --script FILE MODE, which runs without
 // one.
 #pragma once
@@ -17,6 +17,7 @@ struct CommandLine {
     QString answer; // printed instead of starting, when not empty
     int exitCode = 0; // with the answer
     bool plot = false; // open the plot's window at start
+    QString watchFile = {}; // the watch rules for this run; empty: the remembered ones
 };
 
 // The arguments without the program's name and without Qt's own options.

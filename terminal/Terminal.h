@@ -39,6 +39,7 @@ class Recording;
 class ReconnectWatch;
 class Saves;
 class Replying;
+class Watching;
 class Scripting;
 class SendBox;
 class Sending;
@@ -59,6 +60,9 @@ public:
     void startRecording(const QString &path);
     // Opens the plot's window, as "Graf" in the receive box's menu does.
     void openPlot();
+    // Puts the watch rules of that file in force for this run; answers why
+    // not, naming the file and the line, or nothing.
+    QString useWatchRules(const QString &path);
 
     // The clock that stamps saved records; tests set a fixed time.
     std::function<QTime()> timeOfDay = &QTime::currentTime;
@@ -162,6 +166,7 @@ private:
 
     Scripting *scripting = nullptr; // a script run from the send box's menu
     Replying *replying = nullptr; // the reply rules
+    Watching *watching = nullptr; // the watch rules
 
     // The plot's window while open, titled with the open port's mode string.
     QPointer<PlotWindow> plotWindow;

@@ -9,6 +9,7 @@
 #include "ReconnectWatch.h"
 #include "Recording.h"
 #include "Replying.h"
+#include "Watching.h"
 #include "Saves.h"
 #include "Scripting.h"
 #include "SendBox.h"
@@ -354,8 +355,21 @@ void Terminal::setUpReceiveBox()
         line, *arrivals, Text2, [this] { return Text1->text(); },
         [this] { return received->howRead().codePage; }, this);
     connect(replying, &Replying::replied, this, &Terminal::noteSent);
-    Text5->addAction(replying->choice());
-    hexView->addAction(replying->choice());
+    watching = new Watching(
+        *arrivals, Text2, [this] { return Text1->text(); },
+        [this] { return received->howRead().codePage; }, this);
+    connect(watching, &Watching::noted, recording, &Recording::note);
+    for (QWidget *view : std::initializer_list<QWidget *>{Text5, hexView})
+        view->addActions({replying->choice(), watching->choice()});
+}
+
+QString Terminal::useWatchRules(const QString &path)
+{
+    const WatchRuleFile file = WatchRules::load(path);
+    if (!file.refusal.isEmpty())
+        return WatchRules::refusalIn(path, file);
+    watching->use(file.rules);
+    return QString();
 }
 
 // The code page and colours chosen in the receive box's menu; the send box
@@ -370,6 +384,8 @@ void Terminal::readReceivedBytes()
     QApplication::restoreOverrideCursor();
     if (replying)
         replying->apply();
+    if (watching)
+        watching->apply();
 }
 
 // A control is of the kind the member the table gives it holds; a table

@@ -107,7 +107,7 @@ void ApplicationTest::shouldReadTheCommandLine_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("answerStart"); // empty: the program starts
 
-    const QString usage = "Použití: comterm [--record SOUBOR] [--plot] [REŽIM]";
+    const QString usage = "Použití: comterm [--record SOUBOR] [--plot] [--watch PRAVIDLA] [REŽIM]";
     QTest::newRow("nothing: the menu entry") << QStringList() << ""
                                              << "" << 0 << "";
     QTest::newRow("a mode string") << QStringList{"/dev/ttyUSB0:115200"} << "/dev/ttyUSB0:115200"
@@ -121,6 +121,11 @@ void ApplicationTest::shouldReadTheCommandLine_data()
                                    << "log.txt" << 0 << "";
     QTest::newRow("--record without a file") << QStringList{"--record"} << ""
                                              << "" << 2 << "comterm: --record chce jméno souboru";
+    QTest::newRow("watch rules and a mode string")
+        << QStringList{"--watch", "pravidla.txt", "COM3"} << "COM3" << "" << 0 << "";
+    QTest::newRow("--watch without a file")
+        << QStringList{"--watch"} << "" << "" << 2
+        << "comterm: --watch chce jméno souboru s pravidly";
     QTest::newRow("--help") << QStringList{"--help"} << ""
                             << "" << 0 << usage;
     QTest::newRow("-h after a mode") << QStringList{"COM2", "-h"} << ""

@@ -1238,7 +1238,7 @@ void RealWindowTest::shouldAnswerHelpAndVersionWithoutADisplay_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("output");
     QTest::newRow("--help") << QStringList{"--help"} << 0
-                            << "Použití: comterm [--record SOUBOR] [--plot] [REŽIM]\n";
+                            << "Použití: comterm [--record SOUBOR] [--plot] [--watch PRAVIDLA] [REŽIM]\n";
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "comterm 0.1\n";
     QTest::newRow("a mode string")
         << QStringList{"COM1:9600,N,8,1"} << 1 << "comterm: okno není kde ukázat";

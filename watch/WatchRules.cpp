@@ -5,11 +5,15 @@
 
 #include "receive/ShownText.h"
 #include "text/LineSyntax.h"
+#include "text/Reasons.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <variant>
 
 namespace {
@@ -261,4 +265,24 @@ QString WatchRules::textOf(const WatchAction &action)
 {
     return LineSyntax::decode(
         CodePage::Utf8, LineSyntax::LineReader(action.text, CodePage::Utf8).wholeText());
+}
+
+WatchRuleFile WatchRules::load(const QString &path)
+{
+    constexpr qint64 largest = 1 << 20;
+    QFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > largest) {
+        WatchRuleFile refused;
+        refused.refusal = fileFailureReason(errno != 0 ? errno : EFBIG);
+        return refused;
+    }
+    return parse(file.readAll());
+}
+
+QString WatchRules::refusalIn(const QString &path, const WatchRuleFile &file)
+{
+    const QString line
+        = file.refusedLine > 0 ? QStringLiteral(", řádek %1").arg(file.refusedLine) : QString();
+    return QDir::toNativeSeparators(path) + line + QStringLiteral(": ") + file.refusal;
 }

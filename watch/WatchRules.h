@@ -74,6 +74,11 @@ struct WatchRuleFile {
 namespace WatchRules {
 
 WatchRuleFile parse(const QByteArray &text);
+// The rules of a file of at most a megabyte; a file that cannot be read is
+// refused with the reason, at line 0.
+WatchRuleFile load(const QString &path);
+// Why that file was refused, naming it: "FILE, řádek N: REASON".
+QString refusalIn(const QString &path, const WatchRuleFile &file);
 QByteArray write(const QList<WatchRule> &rules);
 
 // The rule's pattern for lines read in the code page, within the engine's
