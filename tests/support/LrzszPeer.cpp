@@ -101,6 +101,10 @@ void LrzszPeer::pass(Transfer &transfer, qint64 now)
             pending.remove(0, written);
         }
     }
+    if (cancelWhen && cancelWhen(toPeer + fromPeer)) {
+        cancelWhen = nullptr;
+        transfer.cancel(now);
+    }
     if (hangUpWhen && hangUpWhen(toPeer + fromPeer))
         hangUp(transfer, now);
 }
