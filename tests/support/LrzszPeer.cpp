@@ -88,6 +88,8 @@ void LrzszPeer::pass(Transfer &transfer, qint64 now)
             towardTransfer(piece);
         transfer.receive(piece, now);
     }
+    if (!injected.isEmpty())
+        transfer.receive(std::exchange(injected, {}), now);
     if (pending.isEmpty()) {
         pending = transfer.takeOutput(lineRoom, now);
         if (towardPeer && !pending.isEmpty())

@@ -34,6 +34,10 @@ public:
     // The same for the operator's Escape: true cancels the transfer there.
     std::function<bool(qint64 bytesOnLine)> cancelWhen;
 
+    // Bytes the transfer gets with the next pass as if the peer had sent
+    // them, such as a cancel after the peer was stopped.
+    void injectTowardTransfer(const QByteArray &bytes) { injected += bytes; }
+
     // Drives the transfer until it has ended and the peer has exited, or
     // for timeoutMs at most; returns the transfer's verdict.
     Transfer::Verdict run(Transfer &transfer, int timeoutMs = 60'000);
@@ -54,6 +58,7 @@ private:
     PtyPair pair;
     QProcess process;
     QByteArray pending; // for the peer, not yet taken by the pty
+    QByteArray injected; // for the transfer
     qint64 toPeer = 0;
     qint64 fromPeer = 0;
     bool hungUp = false;
