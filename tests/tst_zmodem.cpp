@@ -595,7 +595,9 @@ void ZmodemTest::shouldRecoverFromSpoiledBytes()
     QCOMPARE(spoiled, 1);
     QCOMPARE(peer.peerExitCode(), 0);
     QCOMPARE(readFile((sending ? device : here).filePath("data.bin")), contents);
-    QVERIFY(peer.bytesToPeer() + peer.bytesFromPeer() > contents.size() * 1.01);
+    // Asked back at once, not at the end of the file: the fault costs the
+    // line little more than what was on its way.
+    QVERIFY(peer.bytesToPeer() + peer.bytesFromPeer() < contents.size() * 1.2);
 }
 
 void ZmodemTest::shouldEndWhenTheDeviceCancels_data()
