@@ -142,6 +142,7 @@ private slots:
     void shouldSendSeveralFilesPassingOverASkip();
     void shouldReceiveSeveralFiles();
     void shouldMoveAGigabyteAtFlatMemory();
+    void shouldReportTheSpeedBesideLrzszOwn();
 };
 
 void ZmodemTest::shouldDecodeWhatItEncodesInAnyPieces_data()
@@ -816,6 +817,42 @@ void ZmodemTest::shouldMoveAGigabyteAtFlatMemory()
     const qint64 growth = residentBytes() - before;
     qInfo("resident memory grew by %lld KiB", growth / 1024);
     QVERIFY(growth <= 16 << 20);
+}
+
+// Figures for the record, not a goal the test holds: 64 MiB each way
+// against rz and sz.
+void ZmodemTest::shouldReportTheSpeedBesideLrzszOwn()
+{
+    if (qEnvironmentVariableIsEmpty("COMTERM_LARGE_TRANSFERS"))
+        QSKIP("set COMTERM_LARGE_TRANSFERS to measure 64 MiB each way");
+    QTemporaryDir here, device;
+    const QByteArray contents = noise(64 << 20);
+    QVERIFY(writeFile(here.filePath("out.bin"), contents));
+    QVERIFY(writeFile(device.filePath("in.bin"), contents));
+    QElapsedTimer clock;
+    auto report = [&](const char *what, const LrzszPeer &peer) {
+        const double line = double(peer.bytesToPeer() + peer.bytesFromPeer());
+        qInfo("%s: %lld ms, file bytes / line bytes %.2f %%", what, qint64(clock.elapsed()),
+            100.0 * double(contents.size()) / line);
+    };
+    {
+        ZmodemSender sender({here.filePath("out.bin")});
+        LrzszPeer peer(device.path());
+        QVERIFY(peer.start("rz", {}));
+        clock.start();
+        QCOMPARE(peer.run(sender, 300'000), Verdict::Done);
+        report("to rz", peer);
+        QCOMPARE(readFile(device.filePath("out.bin")), contents);
+    }
+    {
+        ZmodemReceiver receiver{ReceiveFolder(here.path())};
+        LrzszPeer peer(device.path());
+        QVERIFY(peer.start("sz", {"in.bin"}));
+        clock.start();
+        QCOMPARE(peer.run(receiver, 300'000), Verdict::Done);
+        report("from sz", peer);
+        QCOMPARE(readFile(here.filePath("in.bin")), contents);
+    }
 }
 
 QTEST_GUILESS_MAIN(ZmodemTest)

@@ -62,4 +62,5 @@ private:
     qint64 toPeer = 0;
     qint64 fromPeer = 0;
     bool hungUp = false;
+    bool roomFilled = false;
 };
