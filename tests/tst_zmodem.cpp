@@ -89,6 +89,32 @@ QList<Frame> decodeInPieces(QByteArrayView bytes, qsizetype piece)
     return frames;
 }
 
+// One side of a megabyte's transfer against the device's program: to rz
+// when sending, from sz when receiving.
+struct MegabyteSession {
+    explicit MegabyteSession(bool sending)
+        : sending(sending)
+    {
+        writeFile((sending ? here : device).filePath("data.bin"), contents);
+        if (sending)
+            transfer = std::make_unique<ZmodemSender>(
+                QStringList{here.filePath("data.bin")}, quickLimits());
+        else
+            transfer = std::make_unique<ZmodemReceiver>(ReceiveFolder(here.path()), quickLimits());
+    }
+    bool start()
+    {
+        return peer.start(sending ? "rz" : "sz", sending ? QStringList() : QStringList{"data.bin"});
+    }
+    QByteArray arrived() const { return readFile((sending ? device : here).filePath("data.bin")); }
+
+    const bool sending;
+    const QByteArray contents = noise(1 << 20);
+    QTemporaryDir here, device;
+    LrzszPeer peer{device.path()};
+    std::unique_ptr<Transfer> transfer;
+};
+
 qint64 residentBytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -564,10 +590,7 @@ void ZmodemTest::shouldRecoverFromSpoiledBytes()
     QFETCH(bool, sending);
     QFETCH(bool, drop);
 
-    QTemporaryDir here, device;
-    const QByteArray contents = noise(1 << 20);
-    QVERIFY(writeFile((sending ? here : device).filePath("data.bin"), contents));
-    LrzszPeer peer(device.path());
+    MegabyteSession session(sending);
     qint64 passed = 0;
     int spoiled = 0;
     // Once, in the middle of the data's way.
@@ -581,24 +604,16 @@ void ZmodemTest::shouldRecoverFromSpoiledBytes()
         else
             piece[piece.size() / 2] = char(piece[piece.size() / 2] ^ 0x10);
     };
-    std::unique_ptr<Transfer> transfer;
-    if (sending) {
-        transfer
-            = std::make_unique<ZmodemSender>(QStringList{here.filePath("data.bin")}, quickLimits());
-        peer.towardPeer = spoil;
-        QVERIFY(peer.start("rz", {}));
-    } else {
-        transfer = std::make_unique<ZmodemReceiver>(ReceiveFolder(here.path()), quickLimits());
-        peer.towardTransfer = spoil;
-        QVERIFY(peer.start("sz", {"data.bin"}));
-    }
-    QCOMPARE(peer.run(*transfer), Verdict::Done);
+    (sending ? session.peer.towardPeer : session.peer.towardTransfer) = spoil;
+    QVERIFY(session.start());
+    QCOMPARE(session.peer.run(*session.transfer), Verdict::Done);
     QCOMPARE(spoiled, 1);
-    QCOMPARE(peer.peerExitCode(), 0);
-    QCOMPARE(readFile((sending ? device : here).filePath("data.bin")), contents);
+    QCOMPARE(session.peer.peerExitCode(), 0);
+    QCOMPARE(session.arrived(), session.contents);
     // Asked back at once, not at the end of the file: the fault costs the
     // line little more than what was on its way.
-    QVERIFY(peer.bytesToPeer() + peer.bytesFromPeer() < contents.size() * 1.2);
+    QVERIFY(
+        session.peer.bytesToPeer() + session.peer.bytesFromPeer() < session.contents.size() * 1.2);
 }
 
 void ZmodemTest::shouldEndWhenTheDeviceCancels_data()
@@ -612,10 +627,8 @@ void ZmodemTest::shouldEndWhenTheDeviceCancels()
 {
     QFETCH(bool, sending);
 
-    QTemporaryDir here, device;
-    const QByteArray contents = noise(1 << 20);
-    QVERIFY(writeFile((sending ? here : device).filePath("data.bin"), contents));
-    LrzszPeer peer(device.path());
+    MegabyteSession session(sending);
+    LrzszPeer &peer = session.peer;
     // Asked as the bytes pass: in the middle of the data the device's
     // program stops, and its cancel comes.
     bool stopped = false;
@@ -627,16 +640,10 @@ void ZmodemTest::shouldEndWhenTheDeviceCancels()
         }
         return false;
     };
-    std::unique_ptr<Transfer> transfer;
-    if (sending)
-        transfer
-            = std::make_unique<ZmodemSender>(QStringList{here.filePath("data.bin")}, quickLimits());
-    else
-        transfer = std::make_unique<ZmodemReceiver>(ReceiveFolder(here.path()), quickLimits());
-    QVERIFY(peer.start(sending ? "rz" : "sz", sending ? QStringList() : QStringList{"data.bin"}));
-    QCOMPARE(peer.run(*transfer), Verdict::Cancelled);
-    QCOMPARE(transfer->status().reason, TransferReasons::cancelledByDevice());
-    QVERIFY(transfer->status().bytesDone < contents.size());
+    QVERIFY(session.start());
+    QCOMPARE(peer.run(*session.transfer), Verdict::Cancelled);
+    QCOMPARE(session.transfer->status().reason, TransferReasons::cancelledByDevice());
+    QVERIFY(session.transfer->status().bytesDone < session.contents.size());
 }
 
 void ZmodemTest::shouldCancelOnEscape_data()
@@ -648,28 +655,19 @@ void ZmodemTest::shouldCancelOnEscape()
 {
     QFETCH(bool, sending);
 
-    QTemporaryDir here, device;
-    const QByteArray contents = noise(1 << 20);
-    QVERIFY(writeFile((sending ? here : device).filePath("data.bin"), contents));
-    LrzszPeer peer(device.path());
-    peer.cancelWhen = [](qint64 bytesOnLine) { return bytesOnLine > (300 << 10); };
-    std::unique_ptr<Transfer> transfer;
-    if (sending)
-        transfer
-            = std::make_unique<ZmodemSender>(QStringList{here.filePath("data.bin")}, quickLimits());
-    else
-        transfer = std::make_unique<ZmodemReceiver>(ReceiveFolder(here.path()), quickLimits());
-    QVERIFY(peer.start(sending ? "rz" : "sz", sending ? QStringList() : QStringList{"data.bin"}));
-    QCOMPARE(peer.run(*transfer), Verdict::Cancelled);
-    QVERIFY(peer.peerExited());
-    QVERIFY(peer.peerExitCode() != 0);
-    const Transfer::Status status = transfer->status();
+    MegabyteSession session(sending);
+    session.peer.cancelWhen = [](qint64 bytesOnLine) { return bytesOnLine > (300 << 10); };
+    QVERIFY(session.start());
+    QCOMPARE(session.peer.run(*session.transfer), Verdict::Cancelled);
+    QVERIFY(session.peer.peerExited());
+    QVERIFY(session.peer.peerExitCode() != 0);
+    const Transfer::Status status = session.transfer->status();
     QVERIFY(status.reason.isEmpty());
     QVERIFY(status.bytesDone > 0);
-    QVERIFY(status.bytesDone < contents.size());
-    if (!sending) {
-        QCOMPARE(readFile(here.filePath("data.bin.part")), contents.first(status.bytesDone));
-    }
+    QVERIFY(status.bytesDone < session.contents.size());
+    if (!sending)
+        QCOMPARE(readFile(session.here.filePath("data.bin.part")),
+            session.contents.first(status.bytesDone));
 }
 
 void ZmodemTest::shouldClaimOnlyConfirmedBytesWhenTheLineIsLost_data()
@@ -681,38 +679,29 @@ void ZmodemTest::shouldClaimOnlyConfirmedBytesWhenTheLineIsLost()
 {
     QFETCH(bool, sending);
 
-    QTemporaryDir here, device;
-    const QByteArray contents = noise(1 << 20);
-    QVERIFY(writeFile((sending ? here : device).filePath("data.bin"), contents));
-    LrzszPeer peer(device.path());
-    peer.hangUpWhen = [](qint64 bytesOnLine) { return bytesOnLine > (500 << 10); };
+    MegabyteSession session(sending);
+    session.peer.hangUpWhen = [](qint64 bytesOnLine) { return bytesOnLine > (500 << 10); };
     // What rz says it holds, as it says it.
     Decoder confirmations;
     qint64 confirmed = 0;
-    peer.towardTransfer = [&](QByteArray &piece) {
+    session.peer.towardTransfer = [&](QByteArray &piece) {
         for (const Frame &frame : confirmations.feed(piece)) {
             if (frame.header.type == ZACK || frame.header.type == ZRPOS)
                 confirmed = std::max(confirmed, frame.header.position());
         }
     };
-    std::unique_ptr<Transfer> transfer;
-    if (sending)
-        transfer
-            = std::make_unique<ZmodemSender>(QStringList{here.filePath("data.bin")}, quickLimits());
-    else
-        transfer = std::make_unique<ZmodemReceiver>(ReceiveFolder(here.path()), quickLimits());
-    QVERIFY(peer.start(sending ? "rz" : "sz", sending ? QStringList() : QStringList{"data.bin"}));
-    QCOMPARE(peer.run(*transfer, 20'000), Verdict::Failed);
-    const Transfer::Status status = transfer->status();
+    QVERIFY(session.start());
+    QCOMPARE(session.peer.run(*session.transfer, 20'000), Verdict::Failed);
+    const Transfer::Status status = session.transfer->status();
     QCOMPARE(status.reason, lostPortReason());
     QVERIFY(status.bytesDone > 0);
-    QVERIFY(status.bytesDone < contents.size());
-    QVERIFY(transfer->takeOutput(4096, 0).isEmpty());
-    if (sending) {
+    QVERIFY(status.bytesDone < session.contents.size());
+    QVERIFY(session.transfer->takeOutput(4096, 0).isEmpty());
+    if (sending)
         QCOMPARE(status.bytesDone, confirmed);
-    } else {
-        QCOMPARE(readFile(here.filePath("data.bin.part")), contents.first(status.bytesDone));
-    }
+    else
+        QCOMPARE(readFile(session.here.filePath("data.bin.part")),
+            session.contents.first(status.bytesDone));
 }
 
 void ZmodemTest::shouldResumeACutOffReceive()

@@ -56,6 +56,14 @@ namespace {
         return type == ZDATA || type == ZFILE || type == ZSINIT || type == ZCOMMAND;
     }
 
+    quint32 littleEndian32(QByteArrayView bytes)
+    {
+        quint32 value = 0;
+        for (int index = 3; index >= 0; --index)
+            value = (value << 8) | quint8(bytes[index]);
+        return value;
+    }
+
     bool crcMatches(QByteArrayView data, End end, QByteArrayView crc, bool crc32)
     {
         const char closing = char(end);
@@ -269,14 +277,9 @@ void Decoder::hex(char byte, QList<Frame> &out)
 
 void Decoder::binary(char byte, QList<Frame> &out)
 {
-    int value = quint8(byte);
-    if (escaped) {
-        escaped = false;
-        value = unescape(byte);
-    } else if (byte == zdle) {
-        escaped = true;
+    const int value = decoded(byte);
+    if (value == awaitingEscaped)
         return;
-    }
     if (value < 0) {
         state = State::Hunt;
         out.append(Frame{Frame::Kind::BadHeader, {}, false, {}, ZCRCE});
@@ -286,11 +289,8 @@ void Decoder::binary(char byte, QList<Frame> &out)
     if (body.size() < (binaryCrc32 ? 9 : 7))
         return;
     if (binaryCrc32) {
-        const QByteArrayView sent(body.constData() + 5, 4);
-        quint32 crc = 0;
-        for (int index = 3; index >= 0; --index)
-            crc = (crc << 8) | quint8(sent[index]);
-        headerDone(Crc::crc32(QByteArrayView(body).first(5)) == crc, out);
+        const QByteArrayView bytes(body);
+        headerDone(Crc::crc32(bytes.first(5)) == littleEndian32(bytes.sliced(5)), out);
     } else {
         headerDone(Crc::crc16(body) == 0, out);
     }
@@ -319,14 +319,9 @@ void Decoder::headerDone(bool crcGood, QList<Frame> &out)
 
 void Decoder::data(char byte, QList<Frame> &out)
 {
-    int value = quint8(byte);
-    if (escaped) {
-        escaped = false;
-        value = unescape(byte);
-    } else if (byte == zdle) {
-        escaped = true;
+    const int value = decoded(byte);
+    if (value == awaitingEscaped)
         return;
-    }
     if (value == -1 && state == State::Data) {
         end = End(byte);
         state = State::DataCrc;
@@ -344,6 +339,18 @@ void Decoder::data(char byte, QList<Frame> &out)
     crc += char(value);
     if (crc.size() == (dataCrc32 ? 4 : 2))
         subpacketDone(out);
+}
+
+int Decoder::decoded(char byte)
+{
+    if (escaped) {
+        escaped = false;
+        return unescape(byte);
+    }
+    if (byte != zdle)
+        return quint8(byte);
+    escaped = true;
+    return awaitingEscaped;
 }
 
 int Decoder::unescape(char byte)

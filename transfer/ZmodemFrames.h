@@ -138,8 +138,11 @@ private:
     void hex(char byte, QList<Frame> &out);
     void binary(char byte, QList<Frame> &out);
     void data(char byte, QList<Frame> &out);
-    // A byte after ZDLE inside a binary header or subpacket; -1 for a
-    // subpacket's end, -2 for nonsense.
+    static constexpr int awaitingEscaped = -3;
+    // A byte's value inside a binary header or subpacket: awaitingEscaped
+    // for a ZDLE, then what unescape() makes of the byte after it.
+    int decoded(char byte);
+    // A byte after ZDLE: -1 for a subpacket's end, -2 for nonsense.
     int unescape(char byte);
     void headerDone(bool crcGood, QList<Frame> &out);
     void subpacketDone(QList<Frame> &out);
