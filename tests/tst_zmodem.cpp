@@ -791,7 +791,7 @@ void ZmodemTest::shouldMoveAGigabyteAtFlatMemory()
     {
         ZmodemSender sender({here.filePath("big.bin")});
         LrzszPeer peer(device.path());
-        QVERIFY(peer.start("rz", {}));
+        QVERIFY(peer.start("rz", {"-q"})); // its progress would pile up unread
         QCOMPARE(peer.run(sender, 600'000), Verdict::Done);
         QCOMPARE(QFileInfo(device.filePath("big.bin")).size(), size);
     }
@@ -799,7 +799,7 @@ void ZmodemTest::shouldMoveAGigabyteAtFlatMemory()
     {
         ZmodemReceiver receiver{ReceiveFolder(here.path())};
         LrzszPeer peer(device.path());
-        QVERIFY(peer.start("sz", {"big.bin"}));
+        QVERIFY(peer.start("sz", {"-q", "big.bin"}));
         QCOMPARE(peer.run(receiver, 600'000), Verdict::Done);
         QCOMPARE(QFileInfo(here.filePath("big.bin")).size(), size);
     }
