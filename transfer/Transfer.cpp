@@ -39,4 +39,14 @@ QString noAnswer(int ms)
     return QStringLiteral("zařízení neodpovědělo do ") + seconds(ms);
 }
 
+QString skippedByDevice()
+{
+    return QStringLiteral("zařízení soubor odmítlo");
+}
+
+QString shorterThanOffered()
+{
+    return QStringLiteral("soubor je kratší, než zařízení ohlásilo");
+}
+
 } // namespace TransferReasons

@@ -84,5 +84,7 @@ QString faultsInARow(int count); // "10 chyb za sebou"
 QString cancelledByDevice(); // "zařízení přenos zrušilo"
 QString diskFull(); // "málo místa na disku"
 QString noAnswer(int ms); // "zařízení neodpovědělo do 10 s"
+QString skippedByDevice(); // "zařízení soubor odmítlo"
+QString shorterThanOffered(); // "soubor je kratší, než zařízení ohlásilo"
 
 } // namespace TransferReasons

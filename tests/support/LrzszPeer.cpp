@@ -64,7 +64,8 @@ Transfer::Verdict LrzszPeer::run(Transfer &transfer, int timeoutMs)
             break;
         if (process.state() != QProcess::NotRunning)
             process.waitForFinished(0);
-        pollfd ready{pair.deviceDescriptor(), POLLIN, 0};
+        // A transfer that filled the room has more: it waits for room too.
+        pollfd ready{pair.deviceDescriptor(), short(POLLIN | (roomFilled ? POLLOUT : 0)), 0};
         const qint64 due = transfer.nextDeadline();
         const int wait = due < 0 ? 10 : int(std::clamp<qint64>(due - clock.elapsed(), 0, 10));
         if (!hungUp && pending.isEmpty())
@@ -88,8 +89,11 @@ void LrzszPeer::pass(Transfer &transfer, qint64 now)
             towardTransfer(piece);
         transfer.receive(piece, now);
     }
+    if (!injected.isEmpty())
+        transfer.receive(std::exchange(injected, {}), now);
     if (pending.isEmpty()) {
         pending = transfer.takeOutput(lineRoom, now);
+        roomFilled = pending.size() == lineRoom;
         if (towardPeer && !pending.isEmpty())
             towardPeer(pending);
     }
@@ -100,6 +104,10 @@ void LrzszPeer::pass(Transfer &transfer, qint64 now)
             toPeer += written;
             pending.remove(0, written);
         }
+    }
+    if (cancelWhen && cancelWhen(toPeer + fromPeer)) {
+        cancelWhen = nullptr;
+        transfer.cancel(now);
     }
     if (hangUpWhen && hangUpWhen(toPeer + fromPeer))
         hangUp(transfer, now);

@@ -31,6 +31,12 @@ public:
     // Asked with the bytes that passed both ways so far, as they pass;
     // true hangs the line up there.
     std::function<bool(qint64 bytesOnLine)> hangUpWhen;
+    // The same for the operator's Escape: true cancels the transfer there.
+    std::function<bool(qint64 bytesOnLine)> cancelWhen;
+
+    // Bytes the transfer gets with the next pass as if the peer had sent
+    // them, such as a cancel after the peer was stopped.
+    void injectTowardTransfer(const QByteArray &bytes) { injected += bytes; }
 
     // Drives the transfer until it has ended and the peer has exited, or
     // for timeoutMs at most; returns the transfer's verdict.
@@ -39,6 +45,7 @@ public:
     bool peerExited() const { return process.state() == QProcess::NotRunning; }
     // The peer's exit code, -1 when it did not exit normally.
     int peerExitCode() const;
+    qint64 peerProcessId() const { return process.processId(); }
     QByteArray peerErrors() { return process.readAllStandardError(); }
     // Bytes that passed the relay each way.
     qint64 bytesToPeer() const { return toPeer; }
@@ -51,7 +58,9 @@ private:
     PtyPair pair;
     QProcess process;
     QByteArray pending; // for the peer, not yet taken by the pty
+    QByteArray injected; // for the transfer
     qint64 toPeer = 0;
     qint64 fromPeer = 0;
     bool hungUp = false;
+    bool roomFilled = false;
 };
