@@ -27,25 +27,14 @@
 
 namespace {
 
-struct Window {
-    Window()
-    {
-        window.show();
-        control<QPushButton>(window, "Command8")->click();
-    }
-
+struct Window : OpenedOnFakeLine {
     // The dialog, opened from the receive box's menu.
     QDialog *openRules()
     {
-        for (QAction *action : control<ReceiveView>(window, "Text5")->actions())
-            if (action->text() == u"Pravidla odpovědí…")
-                action->trigger();
+        chooseInReceiveMenu(window, QStringLiteral("Pravidla odpovědí…"));
         return control<QDialog>(window, "replyRules");
     }
     QString status() { return control<StatusLine>(window, "Text2")->text(); }
-
-    FakeSerialLine line;
-    Terminal window{line};
 };
 
 // Types a rule into the dialog's new row: its kinds are the items' places

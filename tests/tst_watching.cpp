@@ -26,24 +26,13 @@
 
 namespace {
 
-struct Window {
-    Window()
-    {
-        window.show();
-        control<QPushButton>(window, "Command8")->click();
-    }
-
+struct Window : OpenedOnFakeLine {
     QDialog *openRules()
     {
-        for (QAction *action : control<ReceiveView>(window, "Text5")->actions())
-            if (action->text() == u"Pravidla sledování…")
-                action->trigger();
+        chooseInReceiveMenu(window, QStringLiteral("Pravidla sledování…"));
         return control<QDialog>(window, "watchRules");
     }
     QList<WatchRule> rules() { return window.findChild<Watching *>()->watcher().rules(); }
-
-    FakeSerialLine line;
-    Terminal window{line};
 };
 
 void writeRules(QDialog *dialog, const QString &text)

@@ -6,6 +6,7 @@
 #include "PtyPair.h"
 #include "terminal/Terminal.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -40,6 +41,19 @@ void openOnPty(Terminal &window, const PtyPair &pty, const QString &settings)
 {
     control<QLineEdit>(window, "Text1")->setText(pty.portPath() + QLatin1Char(':') + settings);
     control<QPushButton>(window, "Command8")->click();
+}
+
+OpenedOnFakeLine::OpenedOnFakeLine()
+{
+    window.show();
+    control<QPushButton>(window, "Command8")->click();
+}
+
+void chooseInReceiveMenu(Terminal &window, const QString &item)
+{
+    for (QAction *action : control<QWidget>(window, "Text5")->actions())
+        if (action->text() == item)
+            action->trigger();
 }
 
 ModemLinesFile::ModemLinesFile(const QString &path)

@@ -6,7 +6,9 @@
 #pragma once
 
 #include "CoreFixtures.h"
+#include "FakeSerialLine.h"
 #include "receive/ReceivedDocument.h"
+#include "terminal/Terminal.h"
 #include "widgets/MessageBox.h"
 
 #include <QStringList>
@@ -15,7 +17,6 @@
 #include <type_traits>
 
 class PtyPair;
-class Terminal;
 
 // Records every modal box instead of showing it, while it lives.
 class RecordedMessages {
@@ -66,6 +67,16 @@ template <class T> T *control(const QObject &window, const char *name)
 // "OTEVŘÍT COM".
 void openOnPty(
     Terminal &window, const PtyPair &pty, const QString &settings = QStringLiteral("9600"));
+
+// The window on the fake line, shown, with the port in its mode box open.
+struct OpenedOnFakeLine {
+    OpenedOnFakeLine();
+    FakeSerialLine line;
+    Terminal window{line};
+};
+
+// Chooses that item of the receive box's menu.
+void chooseInReceiveMenu(Terminal &window, const QString &item);
 
 // Presses "uložit zápis/čtení" and waits, as the operator would, until the
 // busy cursor says the save is over.
