@@ -11,6 +11,20 @@
 #include <climits>
 #include <cmath>
 
+namespace {
+
+// The colour over the byte at offset: the last that covers it, 0 for none.
+quint32 colourAt(const LineDecorations::Line &line, qsizetype offset)
+{
+    quint32 found = 0;
+    for (const LineDecorations::Colour &colour : line.colours)
+        if (colour.from <= offset && offset < colour.to)
+            found = colour.colour;
+    return found;
+}
+
+} // namespace
+
 ReceiveView::ReceiveView(ReceivedDocument &document, QWidget *parent)
     : CaretView(document, parent)
     , laidOut(document)
@@ -161,6 +175,65 @@ QColor ReceiveView::colourOf(quint32 colour) const
     }
     const int grey = int(8 + 10 * (value - 232));
     return QColor(grey, grey, grey);
+}
+
+void ReceiveView::setDecorations(const LineDecorations *source)
+{
+    decorations = source;
+    paintRowsAgain();
+}
+
+// A decorated line that starts where no line of the document does (cut by
+// a clearing) is not shown.
+QList<LineDecorations::Line> ReceiveView::decoratedLines(qsizetype from, qsizetype to) const
+{
+    if (!decorations || from >= to)
+        return {};
+    QList<LineDecorations::Line> lines = decorations->linesIn(
+        stored.lineStart(from), to < stored.lineCount() ? stored.lineStart(to) : stored.size() + 1);
+    lines.removeIf([this](const LineDecorations::Line &line) {
+        return stored.lineStart(stored.lineOf(line.start)) != line.start;
+    });
+    return lines;
+}
+
+QList<qsizetype> ReceiveView::markedRows(qsizetype from, qsizetype to) const
+{
+    QList<qsizetype> rows;
+    for (const LineDecorations::Line &line : decoratedLines(from, to))
+        if (line.marked)
+            rows.append(stored.lineOf(line.start));
+    return rows;
+}
+
+// A run ends where a colour begins or ends, and at the line's end: the
+// line's background goes with its line break.
+CaretView::ShownColours ReceiveView::shownColoursAt(qsizetype position) const
+{
+    if (!decorations)
+        return CaretView::shownColoursAt(position);
+    const qsizetype offset = shown.offsetAt(position);
+    const qsizetype line = stored.lineOf(offset);
+    ReceivedText::Range run{
+        stored.lineStart(line), std::min(stored.lineEnd(line) + 1, stored.size())};
+    ShownColours painted;
+    const QList<LineDecorations::Line> decorated = decoratedLines(line, line + 1);
+    if (!decorated.isEmpty()) {
+        const LineDecorations::Line &on = decorated.front();
+        for (const LineDecorations::Colour &colour : on.colours)
+            for (const qsizetype edge : {colour.from, colour.to}) {
+                if (edge <= offset)
+                    run.first = std::max(run.first, edge);
+                else
+                    run.second = std::min(run.second, edge);
+            }
+        if (const quint32 colour = colourAt(on, offset))
+            painted.foreground = colourOf(colour);
+        if (on.background)
+            painted.background = colourOf(on.background);
+    }
+    painted.run = {shown.positionOf(run.first), shown.positionOf(run.second)};
+    return painted;
 }
 
 QString ReceiveView::text() const
@@ -393,17 +466,25 @@ void ReceiveView::updateScrollBars()
 void ReceiveView::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
-    const qsizetype firstLine = verticalScrollBar()->value();
-    const qsizetype lastLine = std::min(stored.lineCount(), firstLine + visibleRows() + 1);
-    for (qsizetype line = firstLine; line < lastLine; ++line)
-        paintLine(painter, line, textMargin + int(line - firstLine) * lineHeight);
+    const qsizetype firstLine = firstVisibleRow();
+    const qsizetype lastLine = pastVisibleRows();
+    const QList<LineDecorations::Line> decorated = decoratedLines(firstLine, lastLine);
+    auto next = decorated.begin();
+    for (qsizetype line = firstLine; line < lastLine; ++line) {
+        const bool isDecorated = next != decorated.end() && next->start == stored.lineStart(line);
+        paintLine(painter, line, textMargin + int(line - firstLine) * lineHeight,
+            isDecorated ? &*next++ : nullptr);
+    }
+    if (!showsArrivalTimes())
+        paintRowMarks(painter);
     paintCaret(painter);
 }
 
 // Lays out only the part of the line inside the viewport: runs of characters
 // of one style between tabs, each drawn where it starts, and the selection
-// over them.
-void ReceiveView::paintLine(QPainter &painter, qsizetype line, int top) const
+// over them. A decoration's colour stands over the text's own.
+void ReceiveView::paintLine(
+    QPainter &painter, qsizetype line, int top, const LineDecorations::Line *decorated) const
 {
     const Width left = Width(this->left() - textMargin) * unitsPerPixel;
     const Width right = left + Width(viewport()->width()) * unitsPerPixel;
@@ -430,8 +511,11 @@ void ReceiveView::paintLine(QPainter &painter, qsizetype line, int top) const
             if (unit.from >= selectedTo && selectionRight < 0)
                 selectionRight = x;
             if (unit.character != '\t' && unit.character != ShownUnit::none) {
-                if (afterTab || !(runs.back().style == unit.style))
-                    runs.push_back({x, x, unit.style, QString()});
+                CharacterStyle style = unit.style;
+                if (const quint32 colour = decorated ? colourAt(*decorated, unit.from) : 0)
+                    style.foreground = colour;
+                if (afterTab || !(runs.back().style == style))
+                    runs.push_back({x, x, style, QString()});
                 runs.back().text.append(QChar::fromUcs4(ShownText::pictureOf(unit.character)));
                 runs.back().to = next;
             }
@@ -449,6 +533,8 @@ void ReceiveView::paintLine(QPainter &painter, qsizetype line, int top) const
     const auto pixels = [&](Width x) { return (x - left) / unitsPerPixel; };
     const QColor text = palette().color(QPalette::Text);
     const QColor base = palette().color(QPalette::Base);
+    if (decorated && decorated->background)
+        painter.fillRect(0, top, viewport()->width(), lineHeight, colourOf(decorated->background));
     for (const Run &run : runs) {
         QColor foreground = run.style.foreground ? colourOf(run.style.foreground) : text;
         QColor background = run.style.background ? colourOf(run.style.background) : QColor();

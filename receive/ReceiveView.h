@@ -15,11 +15,15 @@
 // show as their pictures, and the colours are the palette's, the 16 of a
 // terminal as a theme readable on its base, light or dark. It follows the
 // end as text arrives unless scrolled away. The caret, the selection and what screen
-// readers read are CaretView's; Ctrl+F finds in it (FindField).
+// readers read are CaretView's; Ctrl+F finds in it (FindField). Over the
+// text it paints what a source of line decorations gives for the lines in
+// view (the watch rules' colours and marks), and tells screen readers the
+// colours as the text's attributes.
 #pragma once
 
 #include "CaretView.h"
 #include "FindField.h"
+#include "LineDecorations.h"
 #include "ReceivedDocument.h"
 
 #include <QByteArray>
@@ -40,6 +44,12 @@ public:
     // The colour a terminal colour shows in on this view's palette.
     QColor colourOf(quint32 colour) const;
 
+    // What is painted over the lines from now on (none: nullptr); the
+    // source stays while the view shows it.
+    void setDecorations(const LineDecorations *source);
+    // The source's decorations changed for lines already shown.
+    void decorationsChanged() { paintRowsAgain(); }
+
     // The whole text, line breaks as CR LF.
     QString text() const;
     // The selection, line breaks as LF, as copying gives it.
@@ -55,6 +65,7 @@ public:
         qsizetype position, QAccessible::TextBoundaryType boundary) const override;
     qsizetype shownPosition(qsizetype offset) const override { return shown.positionOf(offset); }
     qsizetype offsetShownAt(qsizetype position) const override { return shown.offsetAt(position); }
+    ShownColours shownColoursAt(qsizetype position) const override;
 
 protected:
     qsizetype rowCount() const override { return stored.lineCount(); }
@@ -67,6 +78,7 @@ protected:
     qsizetype offsetAtAim(qsizetype row, qint64 aim) const override { return offsetAtX(row, aim); }
     QString copiedText(qsizetype from, qsizetype to) const override;
     ShownChange shownGrowth(qsizetype oldSize) const override;
+    QList<qsizetype> markedRows(qsizetype from, qsizetype to) const override;
     qsizetype nextCharacter(qsizetype offset) const override { return shown.nextCharacter(offset); }
     qsizetype previousCharacter(qsizetype offset) const override
     {
@@ -132,7 +144,10 @@ private:
     void showEnd();
     void measureFont();
     void updateScrollBars();
-    void paintLine(QPainter &painter, qsizetype line, int top) const;
+    // The decorations of the lines from..to (past the end).
+    QList<LineDecorations::Line> decoratedLines(qsizetype from, qsizetype to) const;
+    void paintLine(
+        QPainter &painter, qsizetype line, int top, const LineDecorations::Line *decorated) const;
     void paintCaret(QPainter &painter) const;
 
     ReceivedDocument &laidOut; // this view is its layout
@@ -163,4 +178,5 @@ private:
     int ascent = 0;
 
     FindField *findField = nullptr;
+    const LineDecorations *decorations = nullptr;
 };

@@ -11,10 +11,11 @@
 #include "SendBox.h"
 #include "Sending.h"
 #include "StatusLine.h"
+#include "Watching.h"
+#include "line/SerialLine.h"
 #include "port/PortControl.h"
 #include "port/Verdicts.h"
 #include "receive/ReceivedDocument.h"
-#include "line/SerialLine.h"
 
 #include <QCheckBox>
 #include <QShortcut>
@@ -73,13 +74,21 @@ void Terminal::Command6_Click()
 // A save under way reads the receive box, so emptying it waits for the save.
 void Terminal::Command7_Click()
 {
-    saves->after([this] { received->clear(); });
+    saves->after([this] { clearReceived(); });
 }
 
 void Terminal::Command2_Click()
 {
     saves->after([this] {
         Text4->clear();
-        received->clear();
+        clearReceived();
     });
+}
+
+// The watch rules count the bytes that ever arrived, the box from its
+// last clearing.
+void Terminal::clearReceived()
+{
+    watching->receivedCleared(received->size());
+    received->clear();
 }

@@ -91,6 +91,7 @@ private slots:
     void Command6_Click(); // "smazat zápis text"
     void Command7_Click(); // "smazat čtení text"
     void Command2_Click(); // "smazat vše"
+    void clearReceived();
 
     // Saving the log
     void Command10_Click(); // "uložit zápis/čtení"

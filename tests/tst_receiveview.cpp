@@ -48,6 +48,27 @@ public:
     ReceiveView view{document};
 };
 
+// Decorations as the watch rules give them, and the lines asked for.
+class Decorations : public LineDecorations {
+public:
+    QList<Line> linesIn(qsizetype from, qsizetype to) const override
+    {
+        asked.append({from, to});
+        QList<Line> found;
+        for (const Line &line : lines)
+            if (line.start >= from && line.start < to)
+                found.append(line);
+        return found;
+    }
+    QList<Line> lines;
+    mutable QList<std::pair<qsizetype, qsizetype>> asked;
+};
+
+QRgb pixelAt(QWidget *widget, QPoint point)
+{
+    return widget->grab().toImage().pixel(point) & 0xFFFFFF;
+}
+
 } // namespace
 
 class ReceiveViewTest : public QObject {
@@ -67,6 +88,10 @@ private slots:
     void shouldPlaceTabsAtTabStopsAndShowOtherControls_data();
     void shouldPlaceTabsAtTabStopsAndShowOtherControls();
     void shouldPaintInThePaletteColours();
+    void shouldMarkALineLeftOfItsText_data();
+    void shouldMarkALineLeftOfItsText();
+    void shouldPaintALinesBackgroundAcrossTheView();
+    void shouldAskOnlyForTheLinesInView();
     void shouldReadToAScreenReaderAsItArrived_data();
     void shouldReadToAScreenReaderAsItArrived();
     void shouldLetAScreenReaderMoveTheCaretAndSelect();
@@ -333,6 +358,67 @@ void ReceiveViewTest::shouldPaintInThePaletteColours()
     QVERIFY(!colours(unselected).contains(QColor(0, 0, 200).rgb() & 0xFFFFFF));
     QVERIFY(colours(selected).contains(QColor(0, 0, 200).rgb() & 0xFFFFFF));
     QVERIFY(colours(selected).contains(QColor(Qt::yellow).rgb() & 0xFFFFFF));
+}
+
+void ReceiveViewTest::shouldMarkALineLeftOfItsText_data()
+{
+    QTest::addColumn<bool>("timesShown");
+    QTest::newRow("in the margin of times") << true;
+    QTest::newRow("before the text") << false;
+}
+
+void ReceiveViewTest::shouldMarkALineLeftOfItsText()
+{
+    QFETCH(bool, timesShown);
+    ShownView shown;
+    Decorations decorations;
+    decorations.lines = {{4, {}, 0, true}};
+    shown.document.append("one\rtwo\rthree");
+    shown.view.showArrivalTimes(timesShown);
+    shown.view.setDecorations(&decorations);
+    QWidget *left
+        = timesShown ? shown.view.findChild<QWidget *>("ArrivalMargin") : shown.viewport();
+    const QRgb mark = shown.view.palette().color(QPalette::Highlight).rgb() & 0xFFFFFF;
+    const int middle = QFontMetricsF(shown.view.font()).height() / 2;
+    QCOMPARE(pixelAt(left, QPoint(1, shown.lineTop(1) + middle)), mark);
+    QVERIFY(pixelAt(left, QPoint(1, shown.lineTop(0) + middle)) != mark);
+    QVERIFY(pixelAt(left, QPoint(1, shown.lineTop(2) + middle)) != mark);
+    QCOMPARE(shown.view.text(), "one\r\ntwo\r\nthree"); // no text for the mark
+}
+
+void ReceiveViewTest::shouldPaintALinesBackgroundAcrossTheView()
+{
+    ShownView shown;
+    Decorations decorations;
+    const quint32 green = CharacterStyle::indexed | 2;
+    decorations.lines = {{4, {}, green, false}};
+    shown.document.append("one\rtwo\rthree");
+    shown.view.setDecorations(&decorations);
+    const int middle = QFontMetricsF(shown.view.font()).height() / 2;
+    const QPoint farRight(shown.viewport()->width() - 2, shown.lineTop(1) + middle);
+    QCOMPARE(pixelAt(shown.viewport(), farRight), shown.view.colourOf(green).rgb() & 0xFFFFFF);
+    QCOMPARE(pixelAt(shown.viewport(), farRight - QPoint(0, shown.lineTop(1))),
+        shown.view.palette().color(QPalette::Base).rgb() & 0xFFFFFF);
+}
+
+// However much arrived, painting asks only for the lines that show.
+void ReceiveViewTest::shouldAskOnlyForTheLinesInView()
+{
+    ShownView shown;
+    Decorations decorations;
+    QByteArray lines;
+    for (int line = 0; line < 1000; ++line)
+        lines += QByteArray::number(line).rightJustified(4, '0') + '\r';
+    shown.document.append(lines);
+    shown.view.setDecorations(&decorations);
+    shown.view.verticalScrollBar()->setValue(500);
+    decorations.asked.clear();
+    shown.viewport()->grab();
+    QVERIFY(!decorations.asked.isEmpty());
+    for (const auto &[from, to] : std::as_const(decorations.asked)) {
+        QCOMPARE(from, 500 * 5);
+        QVERIFY2(to - from <= 5 * 20, qPrintable(QString::number(to - from)));
+    }
 }
 
 namespace {
