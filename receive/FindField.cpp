@@ -4,6 +4,7 @@
 #include "FindField.h"
 
 #include <QAbstractScrollArea>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 
@@ -13,6 +14,7 @@ FindField::FindField(QAbstractScrollArea *box, Target &target)
     , target(target)
     , search(target.searched())
     , notFound(new QLabel(QStringLiteral("nenalezeno"), this))
+    , hiddenToo(new QCheckBox(QStringLiteral("i skryté"), this))
 {
     setObjectName(QStringLiteral("FindField"));
     setPlaceholderText(QStringLiteral("Hledat"));
@@ -21,9 +23,11 @@ FindField::FindField(QAbstractScrollArea *box, Target &target)
     setClearButtonEnabled(true);
     notFound->setForegroundRole(QPalette::PlaceholderText);
     notFound->hide();
+    hiddenToo->setObjectName(QStringLiteral("findHidden"));
+    hiddenToo->setToolTip(QStringLiteral("Hledat i v řádcích, které pravidla sledování skrývají"));
+    hiddenToo->setFocusPolicy(Qt::NoFocus);
     hide();
-    connect(&search, &TextSearch::found, this,
-        [this](qsizetype from, qsizetype to) { this->target.showMatch(from, to); });
+    connect(&search, &TextSearch::found, this, &FindField::found);
     connect(&search, &TextSearch::notFound, this, [this] { showNotFound(true); });
     connect(this, &QLineEdit::textEdited, this, [this] {
         search.stop();
@@ -46,8 +50,11 @@ void FindField::placeOverBottomEdge()
     const int width = std::min(260, area.width() - 8);
     const int height = sizeHint().height();
     setGeometry(area.right() - width - 3, area.bottom() - height - 3, width, height);
+    hiddenToo->adjustSize();
+    hiddenToo->move(width - hiddenToo->width() - 3, (height - hiddenToo->height()) / 2);
+    setTextMargins(0, 0, hiddenToo->width() + 3, 0);
     notFound->adjustSize();
-    notFound->move(width - notFound->width() - height, (height - notFound->height()) / 2);
+    notFound->move(hiddenToo->x() - notFound->width() - height, (height - notFound->height()) / 2);
 }
 
 void FindField::showNotFound(bool shown)
@@ -59,7 +66,24 @@ void FindField::showNotFound(bool shown)
 void FindField::find(bool forward)
 {
     showNotFound(false);
+    this->forward = forward;
+    firstPassedOver = -1;
     search.start(text(), target.searchFrom(forward), forward);
+}
+
+// Going round to a hidden match passed over already, there is none that
+// shows.
+void FindField::found(qsizetype from, qsizetype to)
+{
+    if (hiddenToo->isChecked() || !target.hides(from)) {
+        target.showMatch(from, to);
+    } else if (from == firstPassedOver) {
+        showNotFound(true);
+    } else {
+        if (firstPassedOver < 0)
+            firstPassedOver = from;
+        search.start(text(), forward ? from + 1 : from - 1, forward);
+    }
 }
 
 void FindField::keyPressEvent(QKeyEvent *event)

@@ -3,7 +3,8 @@
 
 // What the text view paints over some lines besides what their bytes say,
 // from a source beside the received document (the watch rules): colours
-// over parts of a line, the line's background, a mark in the margin. The
+// over parts of a line, the line's background, a mark in the margin; and
+// the lines it does not show at all. The
 // source knows nothing of the view and the view nothing of the source;
 // offsets are the document's, and colours are numbered as a character
 // style numbers them (CharacterStyle). The view asks only for the lines
@@ -29,6 +30,9 @@ public:
     // The decorated lines that start within from..to (past the end), in
     // order.
     virtual QList<Line> linesIn(qsizetype from, qsizetype to) const = 0;
+    // The starts of the lines not to be shown that start within from..to,
+    // in order.
+    virtual QList<qsizetype> hiddenIn(qsizetype from, qsizetype to) const = 0;
 
 protected:
     ~LineDecorations() = default;

@@ -70,8 +70,9 @@ void ReceiveView::startLayout(bool fromStart)
     }
 }
 
-void ReceiveView::showAppended()
+void ReceiveView::showAppended(qsizetype from)
 {
+    findHiddenLines(stored.lineOf(from));
     widestLine = std::max(widestLine, lastLineWidth);
     updateScrollBars();
     if (followingEnd)
@@ -82,6 +83,7 @@ void ReceiveView::showAppended()
 
 void ReceiveView::showCleared()
 {
+    findHiddenLines(0);
     updateScrollBars();
     viewport()->update();
     receivedChanged();
@@ -180,7 +182,72 @@ QColor ReceiveView::colourOf(quint32 colour) const
 void ReceiveView::setDecorations(const LineDecorations *source)
 {
     decorations = source;
+    decorationsChanged();
+}
+
+// Which lines are hidden may change too: the caret keeps its byte, and the
+// view shows it.
+void ReceiveView::decorationsChanged()
+{
+    findHiddenLines(0);
+    updateScrollBars();
+    ensureVisible(caret());
     paintRowsAgain();
+}
+
+// From the line where what changed starts on. The last line, where what
+// arrives goes on, always shows.
+void ReceiveView::findHiddenLines(qsizetype fromLine)
+{
+    hiddenLines.erase(
+        std::lower_bound(hiddenLines.begin(), hiddenLines.end(), fromLine), hiddenLines.end());
+    if (!decorations)
+        return;
+    for (const qsizetype start : decorations->hiddenIn(stored.lineStart(fromLine), stored.size())) {
+        const qsizetype line = stored.lineOf(start);
+        if (stored.lineStart(line) == start && line + 1 < stored.lineCount())
+            hiddenLines.push_back(line);
+    }
+}
+
+bool ReceiveView::hides(qsizetype offset) const
+{
+    return std::binary_search(hiddenLines.begin(), hiddenLines.end(), stored.lineOf(offset));
+}
+
+// Past each hidden line at or before it: hidden line i has i hidden lines
+// and hiddenLines[i] - i rows before it.
+qsizetype ReceiveView::lineOfRow(qsizetype row) const
+{
+    const auto past = std::partition_point(hiddenLines.begin(), hiddenLines.end(),
+        [&](const qsizetype &line) { return line - (&line - hiddenLines.data()) <= row; });
+    return row + qsizetype(past - hiddenLines.begin());
+}
+
+qsizetype ReceiveView::rowOfLine(qsizetype line) const
+{
+    return line
+        - qsizetype(
+            std::lower_bound(hiddenLines.begin(), hiddenLines.end(), line) - hiddenLines.begin());
+}
+
+qsizetype ReceiveView::rowOf(qsizetype offset) const
+{
+    return rowOfLine(stored.lineOf(offset));
+}
+
+// The caret goes from the end of a line that shows to the start of the
+// next that shows, and back.
+qsizetype ReceiveView::nextCharacter(qsizetype offset) const
+{
+    const qsizetype next = shown.nextCharacter(offset);
+    return hides(next) ? rowStart(rowOf(next)) : next;
+}
+
+qsizetype ReceiveView::previousCharacter(qsizetype offset) const
+{
+    const qsizetype previous = shown.previousCharacter(offset);
+    return hides(previous) && rowOf(previous) > 0 ? rowEnd(rowOf(previous) - 1) : previous;
 }
 
 // A decorated line that starts where no line of the document does (cut by
@@ -200,9 +267,12 @@ QList<LineDecorations::Line> ReceiveView::decoratedLines(qsizetype from, qsizety
 QList<qsizetype> ReceiveView::markedRows(qsizetype from, qsizetype to) const
 {
     QList<qsizetype> rows;
-    for (const LineDecorations::Line &line : decoratedLines(from, to))
-        if (line.marked)
-            rows.append(stored.lineOf(line.start));
+    for (qsizetype row = from; row < to; ++row) {
+        const qsizetype line = lineOfRow(row);
+        const QList<LineDecorations::Line> decorated = decoratedLines(line, line + 1);
+        if (!decorated.isEmpty() && decorated.front().marked)
+            rows.append(row);
+    }
     return rows;
 }
 
@@ -349,10 +419,9 @@ qsizetype ReceiveView::offsetAtX(qsizetype line, Width target) const
 
 qsizetype ReceiveView::offsetAt(QPoint position) const
 {
-    const qsizetype line = std::clamp<qsizetype>(
-        verticalScrollBar()->value() + (position.y() - textMargin) / lineHeight, 0,
-        stored.lineCount() - 1);
-    return offsetAtX(line, Width(position.x() + left() - textMargin) * unitsPerPixel);
+    const qsizetype row = std::clamp<qsizetype>(
+        verticalScrollBar()->value() + (position.y() - textMargin) / lineHeight, 0, rowCount() - 1);
+    return offsetAtX(lineOfRow(row), Width(position.x() + left() - textMargin) * unitsPerPixel);
 }
 
 QRect ReceiveView::characterRect(qsizetype offset) const
@@ -368,7 +437,7 @@ QRect ReceiveView::characterRect(qsizetype offset) const
     });
     const Width width = advanced(x, unit) - x;
     const double leftEdge = textMargin + x / unitsPerPixel - double(left());
-    const int top = textMargin + int(line - verticalScrollBar()->value()) * lineHeight;
+    const int top = textMargin + int(rowOfLine(line) - verticalScrollBar()->value()) * lineHeight;
     return QRectF(leftEdge, top, width / unitsPerPixel, lineHeight).toAlignedRect();
 }
 
@@ -409,12 +478,12 @@ void ReceiveView::scrollSideways(qint64 pixels)
 
 void ReceiveView::ensureVisible(qsizetype offset)
 {
-    const qsizetype line = stored.lineOf(offset);
+    const qsizetype row = rowOf(offset);
     QScrollBar *vertical = verticalScrollBar();
-    if (line < vertical->value())
-        vertical->setValue(int(line));
-    else if (line >= vertical->value() + visibleRows())
-        vertical->setValue(int(line - visibleRows() + 1));
+    if (row < vertical->value())
+        vertical->setValue(int(row));
+    else if (row >= vertical->value() + visibleRows())
+        vertical->setValue(int(row - visibleRows() + 1));
     const qint64 x = textMargin + qint64(xOf(offset) / unitsPerPixel);
     if (x < left() + textMargin)
         scrollSideways(x - textMargin);
@@ -445,7 +514,7 @@ void ReceiveView::takeFont()
 void ReceiveView::updateScrollBars()
 {
     QScrollBar *vertical = verticalScrollBar();
-    vertical->setRange(0, int(std::max<qsizetype>(0, stored.lineCount() - visibleRows())));
+    vertical->setRange(0, int(std::max<qsizetype>(0, rowCount() - visibleRows())));
     vertical->setPageStep(visibleRows());
     vertical->setSingleStep(1);
     // Past what an int holds, a step of the scroll bar stands for several
@@ -466,14 +535,12 @@ void ReceiveView::updateScrollBars()
 void ReceiveView::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
-    const qsizetype firstLine = firstVisibleRow();
-    const qsizetype lastLine = pastVisibleRows();
-    const QList<LineDecorations::Line> decorated = decoratedLines(firstLine, lastLine);
-    auto next = decorated.begin();
-    for (qsizetype line = firstLine; line < lastLine; ++line) {
-        const bool isDecorated = next != decorated.end() && next->start == stored.lineStart(line);
-        paintLine(painter, line, textMargin + int(line - firstLine) * lineHeight,
-            isDecorated ? &*next++ : nullptr);
+    const qsizetype firstRow = firstVisibleRow();
+    for (qsizetype row = firstRow; row < pastVisibleRows(); ++row) {
+        const qsizetype line = lineOfRow(row);
+        const QList<LineDecorations::Line> decorated = decoratedLines(line, line + 1);
+        paintLine(painter, line, textMargin + int(row - firstRow) * lineHeight,
+            decorated.isEmpty() ? nullptr : &decorated.front());
     }
     if (!showsArrivalTimes())
         paintRowMarks(painter);

@@ -18,7 +18,9 @@
 // readers read are CaretView's; Ctrl+F finds in it (FindField). Over the
 // text it paints what a source of line decorations gives for the lines in
 // view (the watch rules' colours and marks), and tells screen readers the
-// colours as the text's attributes.
+// colours as the text's attributes. Lines the source hides take no row:
+// the rows are the lines that show, and the caret steps over the others;
+// they stay in the document for copying, saving and screen readers.
 #pragma once
 
 #include "CaretView.h"
@@ -48,7 +50,8 @@ public:
     // source stays while the view shows it.
     void setDecorations(const LineDecorations *source);
     // The source's decorations changed for lines already shown.
-    void decorationsChanged() { paintRowsAgain(); }
+    void decorationsChanged();
+    bool hides(qsizetype offset) const override;
 
     // The whole text, line breaks as CR LF.
     QString text() const;
@@ -68,22 +71,25 @@ public:
     ShownColours shownColoursAt(qsizetype position) const override;
 
 protected:
-    qsizetype rowCount() const override { return stored.lineCount(); }
-    qsizetype rowOf(qsizetype offset) const override { return stored.lineOf(offset); }
-    qsizetype rowStart(qsizetype row) const override { return stored.lineStart(row); }
-    qsizetype rowEnd(qsizetype row) const override { return stored.lineEnd(row); }
+    qsizetype rowCount() const override
+    {
+        return stored.lineCount() - qsizetype(hiddenLines.size());
+    }
+    qsizetype rowOf(qsizetype offset) const override;
+    qsizetype rowStart(qsizetype row) const override { return stored.lineStart(lineOfRow(row)); }
+    qsizetype rowEnd(qsizetype row) const override { return stored.lineEnd(lineOfRow(row)); }
     int visibleRows() const override;
     int rowHeight() const override { return lineHeight; }
     qint64 aimOf(qsizetype offset) const override { return xOf(offset); }
-    qsizetype offsetAtAim(qsizetype row, qint64 aim) const override { return offsetAtX(row, aim); }
+    qsizetype offsetAtAim(qsizetype row, qint64 aim) const override
+    {
+        return offsetAtX(lineOfRow(row), aim);
+    }
     QString copiedText(qsizetype from, qsizetype to) const override;
     ShownChange shownGrowth(qsizetype oldSize) const override;
     QList<qsizetype> markedRows(qsizetype from, qsizetype to) const override;
-    qsizetype nextCharacter(qsizetype offset) const override { return shown.nextCharacter(offset); }
-    qsizetype previousCharacter(qsizetype offset) const override
-    {
-        return shown.previousCharacter(offset);
-    }
+    qsizetype nextCharacter(qsizetype offset) const override;
+    qsizetype previousCharacter(qsizetype offset) const override;
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -126,7 +132,7 @@ private:
         measureRun(data, from, count);
     }
     void layUnit(const ShownUnit &unit) override { measure(unit); }
-    void showAppended();
+    void showAppended(qsizetype from);
     void showCleared();
     void showReadAgain(qsizetype oldLength);
     Width xOf(qsizetype offset) const; // from its line's start
@@ -144,6 +150,9 @@ private:
     void showEnd();
     void measureFont();
     void updateScrollBars();
+    qsizetype lineOfRow(qsizetype row) const;
+    qsizetype rowOfLine(qsizetype line) const; // a hidden one's: the next that shows
+    void findHiddenLines(qsizetype fromLine);
     // The decorations of the lines from..to (past the end).
     QList<LineDecorations::Line> decoratedLines(qsizetype from, qsizetype to) const;
     void paintLine(
@@ -179,4 +188,5 @@ private:
 
     FindField *findField = nullptr;
     const LineDecorations *decorations = nullptr;
+    std::vector<qsizetype> hiddenLines; // in order; never the last line
 };

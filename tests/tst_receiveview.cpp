@@ -9,6 +9,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QScrollBar>
@@ -60,7 +61,16 @@ public:
                 found.append(line);
         return found;
     }
+    QList<qsizetype> hiddenIn(qsizetype from, qsizetype to) const override
+    {
+        QList<qsizetype> found;
+        for (const qsizetype start : hidden)
+            if (start >= from && start < to)
+                found.append(start);
+        return found;
+    }
     QList<Line> lines;
+    QList<qsizetype> hidden;
     mutable QList<std::pair<qsizetype, qsizetype>> asked;
 };
 
@@ -103,6 +113,9 @@ private slots:
     void shouldFindWhatArrived_data();
     void shouldFindWhatArrived();
     void shouldSearchALargeBoxInSlices();
+    void shouldGiveNoRowToAHiddenLine();
+    void shouldPassOverHiddenLinesUnlessAsked_data();
+    void shouldPassOverHiddenLinesUnlessAsked();
 };
 
 void ReceiveViewTest::shouldKeepEveryByteAsText()
@@ -415,10 +428,9 @@ void ReceiveViewTest::shouldAskOnlyForTheLinesInView()
     decorations.asked.clear();
     shown.viewport()->grab();
     QVERIFY(!decorations.asked.isEmpty());
-    for (const auto &[from, to] : std::as_const(decorations.asked)) {
-        QCOMPARE(from, 500 * 5);
-        QVERIFY2(to - from <= 5 * 20, qPrintable(QString::number(to - from)));
-    }
+    for (const auto &[from, to] : std::as_const(decorations.asked))
+        QVERIFY2(from >= 500 * 5 && to <= (500 + 20) * 5,
+            qPrintable(QStringLiteral("%1..%2").arg(from).arg(to)));
 }
 
 namespace {
@@ -739,6 +751,87 @@ void ReceiveViewTest::shouldSearchALargeBoxInSlices()
     QVERIFY(answered);
     QCOMPARE(shown.view.selectedText(), QStringLiteral("xxxY"));
     QCOMPARE(shown.view.anchor(), (40 << 20) - 3);
+}
+
+// The line stays in the text; the rows, the mouse and the caret pass it by.
+void ReceiveViewTest::shouldGiveNoRowToAHiddenLine()
+{
+    ShownView shown;
+    Decorations decorations;
+    decorations.hidden = {2};
+    shown.document.append("a\rb\rc\rd");
+    shown.view.setDecorations(&decorations);
+    QCOMPARE(shown.view.text(), "a\r\nb\r\nc\r\nd");
+    QVERIFY(shown.view.hides(2) && !shown.view.hides(4));
+    const QRect first = shown.view.characterRect(0);
+    const auto rowTop = [&](int row) { return first.top() + row * first.height(); };
+    QCOMPARE(shown.view.characterRect(4).top(), rowTop(1));
+    QCOMPARE(shown.view.offsetAt(QPoint(margin + 1, rowTop(1) + 2)), 4);
+    shown.view.setFocus();
+    shown.view.select(0, 0);
+    QTest::keyClick(&shown.view, Qt::Key_Down);
+    QCOMPARE(shown.view.caret(), 4);
+    QTest::keyClick(&shown.view, Qt::Key_Left);
+    QCOMPARE(shown.view.caret(), 1); // the end of "a"
+    QTest::keyClick(&shown.view, Qt::Key_Right);
+    QCOMPARE(shown.view.caret(), 4);
+    // More arrives: the view finds what it hides there too.
+    decorations.hidden.append(6);
+    shown.document.append("\re");
+    QCOMPARE(shown.view.characterRect(8).top(), rowTop(2));
+    decorations.hidden.clear();
+    shown.view.decorationsChanged();
+    QCOMPARE(shown.view.characterRect(8).top(), rowTop(4));
+}
+
+void ReceiveViewTest::shouldPassOverHiddenLinesUnlessAsked_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("hiddenToo");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QList<int>>("found");
+
+    const int enter = Qt::Key_Return;
+    const int back = -Qt::Key_F3;
+    QTest::newRow("passed over") << QByteArray("ab\rab\rab") << false << QList{enter, enter, enter}
+                                 << QList{0, 6, 0};
+    QTest::newRow("passed over going back")
+        << QByteArray("ab\rab\rab") << false << QList{back, back} << QList{6, 0};
+    QTest::newRow("asked for") << QByteArray("ab\rab\rab") << true << QList{enter, enter, enter}
+                               << QList{0, 3, 6};
+    QTest::newRow("only hidden ones")
+        << QByteArray("x\rab\ry") << false << QList{enter} << QList{-1};
+}
+
+// The second line is hidden.
+void ReceiveViewTest::shouldPassOverHiddenLinesUnlessAsked()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, hiddenToo);
+    QFETCH(QList<int>, keys);
+    QFETCH(QList<int>, found);
+
+    ShownView shown;
+    QVERIFY(QTest::qWaitForWindowActive(&shown.view));
+    Decorations decorations;
+    decorations.hidden = {qsizetype(text.indexOf('\r') + 1)};
+    shown.document.append(text);
+    shown.view.setDecorations(&decorations);
+    shown.view.select(0, 0);
+    FindField *field = openFind(shown);
+    QVERIFY(field);
+    auto *hidden = field->findChild<QCheckBox *>("findHidden");
+    QVERIFY(hidden && hidden->isVisible());
+    hidden->setChecked(hiddenToo);
+    field->insert("ab");
+    for (int i = 0; i < keys.size(); ++i) {
+        QTest::keyClick(
+            field, Qt::Key(std::abs(keys[i])), keys[i] < 0 ? Qt::ShiftModifier : Qt::NoModifier);
+        QTRY_VERIFY(!field->searching());
+        QCOMPARE(showsNotFound(field), found[i] < 0);
+        if (found[i] >= 0)
+            QCOMPARE(shown.view.anchor(), found[i]);
+    }
 }
 
 QTEST_MAIN(ReceiveViewTest)

@@ -109,6 +109,7 @@ private slots:
     void shouldMeetChangedRulesInLinesStillArriving();
     void shouldPaintTheRightLinesAfterClearing_data();
     void shouldPaintTheRightLinesAfterClearing();
+    void shouldSaveAndRecordAHiddenLine();
 };
 
 void WatchingTest::shouldKeepTheRulesWrittenInTheDialogForTheNextStart()
@@ -290,6 +291,28 @@ void WatchingTest::shouldPaintTheRightLinesAfterClearing()
     QCOMPARE(shown.paintedAt(0), std::tuple(shown.painted(0, yellow), 0, 3));
     QCOMPARE(shown.paintedAt(3), std::tuple(QString(), 3, 5));
     QCOMPARE(shown.paintedAt(5), std::tuple(shown.painted(0, yellow), 5, 7));
+}
+
+// A hidden line is only not shown.
+void WatchingTest::shouldSaveAndRecordAHiddenLine()
+{
+    QTemporaryDir directory;
+    ScopedWorkingDirectory workingDirectory(directory.path());
+    const QString record = directory.filePath("zaznam.txt");
+    Window shown;
+    writeRules(shown.openRules(), "/^DEBUG/ skrýt\n");
+    shown.window.startRecording(record);
+    shown.arrive("ok\rDEBUG 1\rend\r");
+    QVERIFY(shown.receiveBox()->hides(3));
+    QVERIFY(!shown.receiveBox()->hides(0) && !shown.receiveBox()->hides(11));
+    shown.window.startRecording(directory.filePath("jiny.txt")); // ends the first
+    QCOMPARE(entriesOf(record), (QByteArrayList{"< ok", "< DEBUG 1", "< end"}));
+    saveRecord(shown.window);
+    QFile saved(directory.filePath("DATA.TXT"));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QVERIFY2(saved.readAll().contains("ok\r\nDEBUG 1\r\nend"), "the hidden line in DATA.TXT");
+    writeRules(shown.openRules(), "");
+    QVERIFY(!shown.receiveBox()->hides(3));
 }
 
 QTEST_MAIN(WatchingTest)

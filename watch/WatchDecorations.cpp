@@ -5,6 +5,8 @@
 
 #include "Watcher.h"
 
+#include <algorithm>
+
 QList<LineDecorations::Line> WatchDecorations::linesIn(qsizetype from, qsizetype to) const
 {
     using Kind = WatchAction::Kind;
@@ -25,5 +27,17 @@ QList<LineDecorations::Line> WatchDecorations::linesIn(qsizetype from, qsizetype
         if (!line.colours.isEmpty() || line.background || line.marked)
             found.append(line);
     }
+    return found;
+}
+
+QList<qsizetype> WatchDecorations::hiddenIn(qsizetype from, qsizetype to) const
+{
+    QList<qsizetype> found;
+    for (const WatchMarks::Line &marked :
+        watcher.marks().linesIn(documentStart + from, documentStart + to))
+        if (std::any_of(marked.paints.begin(), marked.paints.end(), [this](const auto &paint) {
+                return paint.kind == WatchAction::Kind::Hide && watcher.isOn(paint.rule);
+            }))
+            found.append(qsizetype(marked.start - documentStart));
     return found;
 }

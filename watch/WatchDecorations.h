@@ -2,8 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The watch rules' marks (WatchMarks) as the text view paints them: the
-// colours, the lines' backgrounds and the margin marks of the rules that
-// are on now, so a rule switched off or gone leaves its lines plain and
+// colours, the lines' backgrounds, the margin marks and the hidden lines of
+// the rules that are on now, so a rule switched off or gone leaves its lines plain and
 // one switched on again shows them once more. The marks count bytes from
 // the first that ever arrived, the received document from where it was
 // last cleared: the window says when it clears it, and how much went.
@@ -24,6 +24,7 @@ public:
     void documentCleared(qsizetype size) { documentStart += size; }
 
     QList<Line> linesIn(qsizetype from, qsizetype to) const override;
+    QList<qsizetype> hiddenIn(qsizetype from, qsizetype to) const override;
 
 private:
     const Watcher &watcher;
