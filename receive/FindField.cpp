@@ -4,9 +4,9 @@
 #include "FindField.h"
 
 #include <QAbstractScrollArea>
-#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QToolButton>
 
 FindField::FindField(QAbstractScrollArea *box, Target &target)
     : QLineEdit(box)
@@ -14,7 +14,7 @@ FindField::FindField(QAbstractScrollArea *box, Target &target)
     , target(target)
     , search(target.searched())
     , notFound(new QLabel(QStringLiteral("nenalezeno"), this))
-    , hiddenToo(new QCheckBox(QStringLiteral("i skryté"), this))
+    , hiddenToo(new QToolButton(this))
 {
     setObjectName(QStringLiteral("FindField"));
     setPlaceholderText(QStringLiteral("Hledat"));
@@ -24,6 +24,9 @@ FindField::FindField(QAbstractScrollArea *box, Target &target)
     notFound->setForegroundRole(QPalette::PlaceholderText);
     notFound->hide();
     hiddenToo->setObjectName(QStringLiteral("findHidden"));
+    hiddenToo->setText(QStringLiteral("i skryté"));
+    hiddenToo->setCheckable(true);
+    hiddenToo->setAutoRaise(true);
     hiddenToo->setToolTip(QStringLiteral("Hledat i v řádcích, které pravidla sledování skrývají"));
     hiddenToo->setFocusPolicy(Qt::NoFocus);
     hide();
@@ -50,11 +53,12 @@ void FindField::placeOverBottomEdge()
     const int width = std::min(260, area.width() - 8);
     const int height = sizeHint().height();
     setGeometry(area.right() - width - 3, area.bottom() - height - 3, width, height);
+    // The toggle goes before the text: the clear button holds the end.
     hiddenToo->adjustSize();
-    hiddenToo->move(width - hiddenToo->width() - 3, (height - hiddenToo->height()) / 2);
-    setTextMargins(0, 0, hiddenToo->width() + 3, 0);
+    hiddenToo->move(2, (height - hiddenToo->height()) / 2);
+    setTextMargins(hiddenToo->width() + 2, 0, 0, 0);
     notFound->adjustSize();
-    notFound->move(hiddenToo->x() - notFound->width() - height, (height - notFound->height()) / 2);
+    notFound->move(width - notFound->width() - height, (height - notFound->height()) / 2);
 }
 
 void FindField::showNotFound(bool shown)

@@ -6,9 +6,9 @@
 // selection, Shift+F3 the one before, going round the end; Escape closes
 // it. A match is shown by the box (selected and scrolled into view);
 // "nenalezeno" shows in the field when there is none. Lines the box hides
-// are passed over unless "i skryté" (a check box at the field's end) is
-// ticked. The search itself is TextSearch's: it ignores case and goes on
-// in slices.
+// are passed over unless "i skryté" (a toggle at the field's start) is
+// on. The search itself is TextSearch's: it ignores case and goes on in
+// slices.
 #pragma once
 
 #include "TextSearch.h"
@@ -16,8 +16,8 @@
 #include <QLineEdit>
 
 class QAbstractScrollArea;
-class QCheckBox;
 class QLabel;
+class QToolButton;
 class ShownText;
 
 class FindField : public QLineEdit {
@@ -56,7 +56,7 @@ private:
     Target &target;
     TextSearch search;
     QLabel *notFound;
-    QCheckBox *hiddenToo;
+    QToolButton *hiddenToo;
     bool forward = true;
     qsizetype firstPassedOver = -1; // a match in a hidden line, where going round ends
 };

@@ -185,13 +185,16 @@ void ReceiveView::setDecorations(const LineDecorations *source)
     decorationsChanged();
 }
 
-// Which lines are hidden may change too: the caret keeps its byte, and the
-// view shows it.
+// Which lines are hidden may change too: a view at the end stays there,
+// any other keeps its first line at the top.
 void ReceiveView::decorationsChanged()
 {
+    QScrollBar *vertical = verticalScrollBar();
+    const bool atEnd = vertical->value() == vertical->maximum();
+    const qsizetype firstLine = lineOfRow(firstVisibleRow());
     findHiddenLines(0);
     updateScrollBars();
-    ensureVisible(caret());
+    vertical->setValue(atEnd ? vertical->maximum() : int(rowOfLine(firstLine)));
     paintRowsAgain();
 }
 

@@ -9,7 +9,6 @@
 
 #include <QAccessible>
 #include <QApplication>
-#include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QScrollBar>
@@ -17,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <tuple>
 
@@ -425,11 +425,14 @@ void ReceiveViewTest::shouldAskOnlyForTheLinesInView()
     shown.document.append(lines);
     shown.view.setDecorations(&decorations);
     shown.view.verticalScrollBar()->setValue(500);
+    decorations.hidden = {0, 5 * 600};
+    shown.view.decorationsChanged();
+    QCOMPARE(shown.view.verticalScrollBar()->value(), 499); // the same line at the top
     decorations.asked.clear();
     shown.viewport()->grab();
     QVERIFY(!decorations.asked.isEmpty());
     for (const auto &[from, to] : std::as_const(decorations.asked))
-        QVERIFY2(from >= 500 * 5 && to <= (500 + 20) * 5,
+        QVERIFY2(from >= 500 * 5 && to <= (500 + 21) * 5,
             qPrintable(QStringLiteral("%1..%2").arg(from).arg(to)));
 }
 
@@ -820,7 +823,7 @@ void ReceiveViewTest::shouldPassOverHiddenLinesUnlessAsked()
     shown.view.select(0, 0);
     FindField *field = openFind(shown);
     QVERIFY(field);
-    auto *hidden = field->findChild<QCheckBox *>("findHidden");
+    auto *hidden = field->findChild<QToolButton *>("findHidden");
     QVERIFY(hidden && hidden->isVisible());
     hidden->setChecked(hiddenToo);
     field->insert("ab");
