@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -121,4 +122,51 @@ void LrzszPeer::hangUp(Transfer &transfer, qint64 now)
     pending.clear();
     pair.hangUp();
     transfer.lineLost(now);
+}
+
+LrzszDevice::LrzszDevice(PtyPair &pair, const QString &folder)
+    : pair(pair)
+{
+    process.setWorkingDirectory(folder);
+    // Its progress lines, unread, would pile up in the test's memory.
+    process.setStandardErrorFile(QProcess::nullDevice());
+    // The device's end shares its flags with the program's copy: the test
+    // reads it without waiting once more.
+    QObject::connect(&process, &QProcess::finished, [&pair] {
+        const int device = pair.deviceDescriptor();
+        if (device >= 0)
+            ::fcntl(device, F_SETFL, ::fcntl(device, F_GETFL) | O_NONBLOCK);
+    });
+}
+
+LrzszDevice::~LrzszDevice()
+{
+    kill();
+}
+
+bool LrzszDevice::start(const QString &program, const QStringList &arguments)
+{
+    if (!pair.isValid())
+        return false;
+    const int device = pair.deviceDescriptor();
+    process.setChildProcessModifier([device] {
+        ::dup2(device, STDIN_FILENO);
+        ::dup2(device, STDOUT_FILENO);
+        ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) & ~O_NONBLOCK);
+    });
+    process.start(program, arguments);
+    return process.waitForStarted(5000);
+}
+
+int LrzszDevice::exitCode() const
+{
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+void LrzszDevice::kill()
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.kill();
+    process.waitForFinished(5000);
 }
