@@ -49,8 +49,8 @@ Transferring::Transferring(SerialLine &line, const PortControl &port, StatusLine
     , status(status)
     , mode(std::move(mode))
     , window(window)
-    , sendChoice(new QMenu(QStringLiteral("Odeslat soubor protokolem"), window))
-    , receiveChoice(new QMenu(QStringLiteral("Přijmout soubor"), window))
+    , sendChoice(std::make_unique<QMenu>(QStringLiteral("Odeslat soubor protokolem")))
+    , receiveChoice(std::make_unique<QMenu>(QStringLiteral("Přijmout soubor")))
     , autoReceive(rememberedChoice(QStringLiteral("Přijímat ZMODEM samočinně"),
           QStringLiteral("receiveZmodemByItself"), true, this))
     , bar(new QProgressBar(window))
@@ -107,7 +107,7 @@ void Transferring::chooseFiles(const TransferProtocol &protocol)
     QStringList paths = protocol.severalFiles
         ? askFileNames(window, title, QDir::currentPath())
         : QStringList{askFileName(window, title, QDir::currentPath(), FileUse::Read)};
-    paths.removeAll(QString());
+    paths.removeAll(QString()); // the one file's dialog, given none
     if (!paths.isEmpty())
         send(protocol, paths);
 }
@@ -126,27 +126,28 @@ void Transferring::receive(const TransferProtocol &protocol)
 
 void Transferring::startReceive(const TransferProtocol &protocol)
 {
-    start(protocol.receiver(ReceiveFolder(receiveFolder()), limits));
-    if (transfer)
+    if (start(protocol.receiver(ReceiveFolder(receiveFolder()), limits)))
         afterReceive = protocol.afterReceive;
 }
 
-// One transfer at a time, and only over an open port.
-void Transferring::start(std::unique_ptr<Transfer> started)
+// One transfer at a time, and only over an open port; answers whether it
+// started.
+bool Transferring::start(std::unique_ptr<Transfer> started)
 {
     if (transfer)
-        return;
+        return false;
     if (!port.isOpen()) {
         status->showMessage(mode()
             + TransferVerdicts::notStarted(
                 started->status().protocol, QStringLiteral("port není otevřen")));
-        return;
+        return false;
     }
     transfer = std::move(started);
     startedAt = shownAt = clock();
     message = status->showMessage(mode() + TransferVerdicts::progress(transfer->status(), 0));
     bar->setValue(0);
     showRunning(true);
+    return true;
 }
 
 QByteArray Transferring::arrived(const QByteArray &piece)
@@ -214,8 +215,9 @@ void Transferring::queued(qint64 size, bool text)
         runs.push_back({size, text});
 }
 
-// Bytes beyond the runs the line queued before anyone heard them, as
-// a test's line does: they are text.
+// Leaves out the bytes a transfer took as they arrived, keeping the text
+// in its order. Bytes beyond the runs were queued by the line before
+// anyone heard them, as a test's line does: they are text.
 qsizetype Transferring::leaveOutTransferBytes(char *into, qsizetype size)
 {
     qsizetype kept = 0;
@@ -249,8 +251,9 @@ void Transferring::pump()
     if (!output.isEmpty())
         line.SENDSTRING(output);
     noteEvents();
+    // A line without room has not been asked for what the end owes yet.
     const bool ended = transfer->status().verdict != Transfer::Verdict::Running;
-    if (ended && output.isEmpty())
+    if (ended && output.isEmpty() && room > 0)
         return finish();
     showProgress(now);
     const qint64 deadline = transfer->nextDeadline();

@@ -57,9 +57,9 @@ public:
     ~Transferring() override;
 
     // "Odeslat soubor protokolem", for the send box's menu.
-    QMenu *sendMenu() const { return sendChoice; }
+    QMenu *sendMenu() const { return sendChoice.get(); }
     // "Přijmout soubor", for the receive box's menu.
-    QMenu *receiveMenu() const { return receiveChoice; }
+    QMenu *receiveMenu() const { return receiveChoice.get(); }
     QProgressBar *progressBar() const { return bar; }
     QShortcut *stopKey() const { return escape; }
 
@@ -97,7 +97,7 @@ private:
     void chooseFolder();
     void chooseFiles(const TransferProtocol &protocol);
     void startReceive(const TransferProtocol &protocol);
-    void start(std::unique_ptr<Transfer> started);
+    bool start(std::unique_ptr<Transfer> started);
     QByteArray passOverLastWord(const QByteArray &piece);
     QByteArray offered(const QByteArray &piece);
     void queued(qint64 size, bool text);
@@ -113,8 +113,10 @@ private:
     StatusLine *status;
     std::function<QString()> mode;
     QWidget *window;
-    QMenu *sendChoice;
-    QMenu *receiveChoice;
+    // Without a parent, so that they take no place among the window's
+    // controls.
+    std::unique_ptr<QMenu> sendChoice;
+    std::unique_ptr<QMenu> receiveChoice;
     QAction *autoReceive;
     QList<QAction *> startItems; // each protocol's, in both menus
     QProgressBar *bar;

@@ -11,6 +11,7 @@
 #include "terminal/StatusLine.h"
 #include "terminal/Terminal.h"
 #include "terminal/Transferring.h"
+#include "transfer/ZmodemFrames.h"
 #include "widgets/Remembered.h"
 
 #include <QAction>
@@ -58,7 +59,9 @@ private slots:
         rememberedSettings().remove("receiveZmodemByItself");
     }
     void shouldKeepTheTransfersBytesOutOfTheText();
+    void shouldPassOverTheSendersLastWord();
     void shouldShowAnOfferAsTextWhenNotReceivingByItself();
+    void shouldCancelOnEscape_data();
     void shouldCancelOnEscape();
     void shouldRefuseWhileThePortIsClosed();
     void shouldFailWhenTheDeviceNeverStarts();
@@ -90,6 +93,22 @@ void TransferringTest::shouldKeepTheTransfersBytesOutOfTheText()
     QVERIFY(shown.sent().endsWith("answered\r"));
 }
 
+// A sender's "OO" after the session's end, which comes once the receive
+// is over, is no text either; what follows it is.
+void TransferringTest::shouldPassOverTheSendersLastWord()
+{
+    Window shown;
+    shown.line.arrive(offer, 1);
+    shown.line.arrive(Zmodem::Encoder().hexHeader(Zmodem::Header::at(Zmodem::ZFIN, 0)), 2);
+    QTRY_VERIFY(!shown.bar()->isVisible());
+    QVERIFY2(shown.status().startsWith(shown.mode() + " : ZMODEM HOTOVO – 0 souborů"),
+        qPrintable(shown.status()));
+
+    shown.line.arrive("O", 3);
+    shown.line.arrive("Ologin: OO\r\n", 4);
+    QCOMPARE(shown.received(), QStringLiteral("login: OO\r\n"));
+}
+
 void TransferringTest::shouldShowAnOfferAsTextWhenNotReceivingByItself()
 {
     Window shown;
@@ -105,19 +124,31 @@ void TransferringTest::shouldShowAnOfferAsTextWhenNotReceivingByItself()
     QVERIFY(shown.received().contains("B00000000000000"));
 }
 
-// The device hears the cancel, and the status line says nothing went.
+// The device hears the cancel, also when the line was full as Escape was
+// pressed, and the status line says nothing went.
+void TransferringTest::shouldCancelOnEscape_data()
+{
+    QTest::addColumn<qint64>("unsent");
+    QTest::newRow("the line with room") << qint64(0);
+    QTest::newRow("the line full") << qint64(64 << 10);
+}
+
 void TransferringTest::shouldCancelOnEscape()
 {
+    QFETCH(qint64, unsent);
+
     Window shown;
     QVERIFY(QTest::qWaitForWindowActive(&shown.window));
     chooseInMenu(control<QWidget>(shown.window, "Text5"), {"Přijmout soubor", "ZMODEM"});
+    shown.line.unsent = unsent;
     QVERIFY(shown.bar()->isVisible());
     QVERIFY(
         !menuItem(control<QWidget>(shown.window, "Text4"), {"Odeslat soubor protokolem", "ZMODEM"})
              ->isEnabled());
 
     QTest::keyClick(&shown.window, Qt::Key_Escape);
-    QVERIFY(shown.sent().endsWith(QByteArray(8, '\x18') + QByteArray(8, '\b')));
+    shown.line.unsent = 0;
+    QTRY_VERIFY(shown.sent().endsWith(QByteArray(8, '\x18') + QByteArray(8, '\b')));
     QTRY_COMPARE(shown.status(), shown.mode() + " : ZMODEM ZRUŠENO – přeneseno 0 B");
     QVERIFY(!shown.bar()->isVisible());
     QVERIFY(

@@ -17,6 +17,27 @@ namespace {
 // driver's buffer takes at once.
 constexpr qint64 lineRoom = 16 << 10;
 
+// The program's standard input and output are the line, blocking, as
+// when it runs on a serial console; its complaints stay apart.
+bool startOnLine(QProcess &process, int line, const QString &program, const QStringList &arguments)
+{
+    process.setChildProcessModifier([line] {
+        ::dup2(line, STDIN_FILENO);
+        ::dup2(line, STDOUT_FILENO);
+        ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) & ~O_NONBLOCK);
+    });
+    process.start(program, arguments);
+    return process.waitForStarted(5000);
+}
+
+void stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.kill();
+    process.waitForFinished(5000);
+}
+
 } // namespace
 
 LrzszPeer::LrzszPeer(QString folder)
@@ -26,25 +47,12 @@ LrzszPeer::LrzszPeer(QString folder)
 
 LrzszPeer::~LrzszPeer()
 {
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
+    stop(process);
 }
 
 bool LrzszPeer::start(const QString &program, const QStringList &arguments)
 {
-    if (!pair.isValid())
-        return false;
-    const int port = pair.portDescriptor();
-    // The program's standard input and output are the line, as when it
-    // runs on a serial console; its complaints stay apart.
-    process.setChildProcessModifier([port] {
-        ::dup2(port, STDIN_FILENO);
-        ::dup2(port, STDOUT_FILENO);
-    });
-    process.start(program, arguments);
-    return process.waitForStarted(5000);
+    return pair.isValid() && startOnLine(process, pair.portDescriptor(), program, arguments);
 }
 
 int LrzszPeer::peerExitCode() const
@@ -146,16 +154,7 @@ LrzszDevice::~LrzszDevice()
 
 bool LrzszDevice::start(const QString &program, const QStringList &arguments)
 {
-    if (!pair.isValid())
-        return false;
-    const int device = pair.deviceDescriptor();
-    process.setChildProcessModifier([device] {
-        ::dup2(device, STDIN_FILENO);
-        ::dup2(device, STDOUT_FILENO);
-        ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) & ~O_NONBLOCK);
-    });
-    process.start(program, arguments);
-    return process.waitForStarted(5000);
+    return pair.isValid() && startOnLine(process, pair.deviceDescriptor(), program, arguments);
 }
 
 int LrzszDevice::exitCode() const
@@ -165,8 +164,5 @@ int LrzszDevice::exitCode() const
 
 void LrzszDevice::kill()
 {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.kill();
-    process.waitForFinished(5000);
+    stop(process);
 }
