@@ -18,7 +18,6 @@
 #include "receive/ReceivedDocument.h"
 
 #include <QCheckBox>
-#include <QShortcut>
 
 // A recording notes each line of what the send box sends.
 void Terminal::setUpSending()
@@ -51,14 +50,6 @@ void Terminal::setUpScripting()
     connect(scripting, &Scripting::sent, this, &Terminal::noteSent);
     connect(scripting, &Scripting::outputLineSet, this, &Terminal::showOutputLine);
     connect(port, &PortControl::lost, scripting, &Scripting::stop);
-    // With a send and a script both under way, Escape is both their keys,
-    // and Qt hands an ambiguous key to one of them only: whichever hears it
-    // stops both.
-    for (QShortcut *escape : {sending->stopKey(), scripting->stopKey()})
-        connect(escape, &QShortcut::activatedAmbiguously, this, [this] {
-            sending->stop();
-            scripting->stop();
-        });
 }
 
 void Terminal::Command4_Click()

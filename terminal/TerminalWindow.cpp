@@ -13,6 +13,7 @@
 #include "Scripting.h"
 #include "SendBox.h"
 #include "StatusLine.h"
+#include "Transferring.h"
 #include "Watching.h"
 
 #include "line/SerialLine.h"
@@ -282,8 +283,11 @@ void Terminal::buildControls()
     setUpSending();
     saves = new Saves(QStringLiteral("DATA.TXT"), received->text(), this);
     setUpReceiveBox();
+    setUpTransfers();
     line.bytesArrived = [this](const QByteArray &bytes) {
-        arrivals->take(bytes, QDateTime::currentMSecsSinceEpoch());
+        const QByteArray text = transferring->arrived(bytes);
+        if (!text.isEmpty())
+            arrivals->take(text, QDateTime::currentMSecsSinceEpoch());
     };
     setUpReconnect();
     addShortcuts();
