@@ -134,14 +134,14 @@ protected:
         painter.fillRect(rect(), background);
         painter.setFont(view->viewport()->font());
         painter.setPen(secondaryTextOn(palette(), background));
-        const qsizetype first = view->verticalScrollBar()->value();
-        const qsizetype last = std::min(view->rowCount(), first + view->visibleRows() + 1);
+        const qsizetype first = view->firstVisibleRow();
         const int ascent = painter.fontMetrics().ascent();
-        for (qsizetype row = first; row < last; ++row) {
+        for (qsizetype row = first; row < view->pastVisibleRows(); ++row) {
             const QString time = view->arrivalTimeAt(view->rowStart(row));
             const int top = CaretView::textMargin + int(row - first) * view->rowHeight();
             painter.drawText(QPoint(CaretView::textMargin, top + ascent), time);
         }
+        view->paintRowMarks(painter);
     }
 
 private:
@@ -190,6 +190,37 @@ void CaretView::placeArrivalMargin()
         arrivalMargin->setGeometry(area.left() - width, area.top(), width, area.height());
         arrivalMargin->update();
     }
+}
+
+qsizetype CaretView::firstVisibleRow() const
+{
+    return verticalScrollBar()->value();
+}
+
+qsizetype CaretView::pastVisibleRows() const
+{
+    return std::min(rowCount(), firstVisibleRow() + visibleRows() + 1);
+}
+
+void CaretView::paintRowsAgain()
+{
+    viewport()->update();
+    if (arrivalMargin)
+        arrivalMargin->update();
+}
+
+void CaretView::paintRowMarks(QPainter &painter) const
+{
+    const qsizetype first = firstVisibleRow();
+    for (const qsizetype row : markedRows(first, pastVisibleRows()))
+        painter.fillRect(
+            QRect(0, textMargin + int(row - first) * rowHeight(), textMargin - 1, rowHeight()),
+            palette().color(QPalette::Highlight));
+}
+
+CaretView::ShownColours CaretView::shownColoursAt(qsizetype) const
+{
+    return {{0, shownLength()}, {}, {}};
 }
 
 QString CaretView::arrivalTimeAt(qsizetype offset) const

@@ -20,7 +20,9 @@
 // With arrival times shown, a margin left of the rows gives, for each row,
 // when the first byte of its line arrived (HH:MM:SS.mmm); the times are not
 // part of the text, so selecting, copying and finding pass them by, and
-// screen readers get them as the "arrival-time" attribute of each row.
+// screen readers get them as the "arrival-time" attribute of each row. A
+// row may carry a mark, a bar left of its text, in the margin of times or,
+// without them, in the space before the text.
 #pragma once
 
 #include "ReceivedDocument.h"
@@ -31,6 +33,7 @@
 #include <QElapsedTimer>
 
 class ArrivalMargin;
+class QPainter;
 
 class CaretView : public QAbstractScrollArea {
     Q_OBJECT
@@ -75,6 +78,15 @@ public:
         qsizetype position, QAccessible::TextBoundaryType boundary) const = 0;
     virtual qsizetype shownPosition(qsizetype offset) const = 0;
     virtual qsizetype offsetShownAt(qsizetype position) const = 0;
+    // The colours the view paints over what it shows besides the text's
+    // own, as screen readers hear them: the run of positions around
+    // position painted alike, and its colours (invalid: the text's own).
+    struct ShownColours {
+        ReceivedText::Range run;
+        QColor foreground;
+        QColor background;
+    };
+    virtual ShownColours shownColoursAt(qsizetype position) const;
 
 protected:
     // The space between the view's edges and its rows.
@@ -115,6 +127,14 @@ protected:
         QString inserted;
     };
     virtual ShownChange shownGrowth(qsizetype oldSize) const = 0;
+    // The rows from..to (past the end) that carry a mark, in order.
+    virtual QList<qsizetype> markedRows(qsizetype, qsizetype) const { return {}; }
+    // What the view paints over its rows changed: rows and margin again.
+    void paintRowsAgain();
+    // The marks of the rows in view, in the textMargin pixels left of them.
+    void paintRowMarks(QPainter &painter) const;
+    qsizetype firstVisibleRow() const;
+    qsizetype pastVisibleRows() const;
 
     // Each view calls this after the bytes changed (grew or were cleared),
     // and the other after its font changed.

@@ -9,8 +9,10 @@
 // more than CaretView::mostCharactersAnswered characters, so that no answer
 // outgrows the accessibility bus; the caret and the selection are the
 // view's own, mapped onto those characters; character rectangles and the
-// offset at a point let a magnifier follow the caret; with arrival times
-// shown, each row carries its time as an attribute.
+// offset at a point let a magnifier follow the caret; colours the view
+// paints over the text (the watch rules') are attributes, named and written
+// as Qt's own text boxes give them, and with arrival times shown, each row
+// carries its time as one.
 #include "CaretView.h"
 
 #include <QAccessibleWidget>
@@ -132,25 +134,42 @@ public:
         view()->ensureVisible(view()->offsetShownAt(startIndex));
     }
 
-    // The text has no formatting. With arrival times shown, each row is a
-    // run whose "arrival-time" is its line's, as the margin shows it.
+    // A run painted alike, within a row when arrival times show: each row
+    // is then a run whose "arrival-time" is its line's, as the margin
+    // shows it.
     QString attributes(int offset, int *startOffset, int *endOffset) const override
     {
-        *startOffset = 0;
-        *endOffset = characterCount();
-        if (!view()->showsArrivalTimes())
-            return QString();
-        const ReceivedText::Range row = view()->shownRange(
-            std::clamp(offset, 0, characterCount()), QAccessible::LineBoundary);
-        *startOffset = clamped(row.first);
-        *endOffset = clamped(row.second);
-        const QString time = view()->arrivalTimeAt(view()->offsetShownAt(row.first));
-        return time.isEmpty() ? QString() : QStringLiteral("arrival-time:%1;").arg(time);
+        const qsizetype at = std::clamp(offset, 0, characterCount());
+        const CaretView::ShownColours painted = view()->shownColoursAt(at);
+        ReceivedText::Range run = painted.run;
+        // Qt's bridge hands these on as AT-SPI's fg-color and bg-color.
+        QString attributes = colourAttribute("color", painted.foreground)
+            + colourAttribute("background-color", painted.background);
+        if (view()->showsArrivalTimes()) {
+            const ReceivedText::Range row = view()->shownRange(at, QAccessible::LineBoundary);
+            run = {std::max(run.first, row.first), std::min(run.second, row.second)};
+            const QString time = view()->arrivalTimeAt(view()->offsetShownAt(row.first));
+            if (!time.isEmpty())
+                attributes += QStringLiteral("arrival-time:%1;").arg(time);
+        }
+        *startOffset = clamped(run.first);
+        *endOffset = clamped(run.second);
+        return attributes;
     }
 
 private:
     CaretView *view() const { return static_cast<CaretView *>(widget()); }
 
+    static QString colourAttribute(const char *name, const QColor &colour)
+    {
+        if (!colour.isValid())
+            return QString();
+        return QStringLiteral("%1:rgb(%2,%3,%4);")
+            .arg(QLatin1String(name))
+            .arg(colour.red())
+            .arg(colour.green())
+            .arg(colour.blue());
+    }
     static int clamped(qsizetype position) { return int(std::min<qsizetype>(position, INT_MAX)); }
     int shown(qsizetype offset) const { return clamped(view()->shownPosition(offset)); }
 

@@ -5,8 +5,10 @@
 // edge, opened with Ctrl+F. Enter or F3 finds the next match after the
 // selection, Shift+F3 the one before, going round the end; Escape closes
 // it. A match is shown by the box (selected and scrolled into view);
-// "nenalezeno" shows in the field when there is none. The search itself is
-// TextSearch's: it ignores case and goes on in slices.
+// "nenalezeno" shows in the field when there is none. Lines the box hides
+// are passed over unless "i skryté" (a toggle at the field's start) is
+// on. The search itself is TextSearch's: it ignores case and goes on in
+// slices.
 #pragma once
 
 #include "TextSearch.h"
@@ -15,6 +17,7 @@
 
 class QAbstractScrollArea;
 class QLabel;
+class QToolButton;
 class ShownText;
 
 class FindField : public QLineEdit {
@@ -28,6 +31,8 @@ public:
         // Where a search in that direction starts.
         virtual qsizetype searchFrom(bool forward) const = 0;
         virtual void showMatch(qsizetype from, qsizetype to) = 0;
+        // Whether the box hides the line the byte at offset is in.
+        virtual bool hides(qsizetype offset) const = 0;
 
     protected:
         ~Target() = default;
@@ -45,9 +50,13 @@ protected:
 private:
     void placeOverBottomEdge();
     void showNotFound(bool notFound);
+    void found(qsizetype from, qsizetype to);
 
     QAbstractScrollArea *box;
     Target &target;
     TextSearch search;
     QLabel *notFound;
+    QToolButton *hiddenToo;
+    bool forward = true;
+    qsizetype firstPassedOver = -1; // a match in a hidden line, where going round ends
 };

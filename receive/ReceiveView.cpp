@@ -11,6 +11,20 @@
 #include <climits>
 #include <cmath>
 
+namespace {
+
+// The colour over the byte at offset: the last that covers it, 0 for none.
+quint32 colourAt(const LineDecorations::Line &line, qsizetype offset)
+{
+    quint32 found = 0;
+    for (const LineDecorations::Colour &colour : line.colours)
+        if (colour.from <= offset && offset < colour.to)
+            found = colour.colour;
+    return found;
+}
+
+} // namespace
+
 ReceiveView::ReceiveView(ReceivedDocument &document, QWidget *parent)
     : CaretView(document, parent)
     , laidOut(document)
@@ -56,8 +70,9 @@ void ReceiveView::startLayout(bool fromStart)
     }
 }
 
-void ReceiveView::showAppended()
+void ReceiveView::showAppended(qsizetype from)
 {
+    findHiddenLines(stored.lineOf(from));
     widestLine = std::max(widestLine, lastLineWidth);
     updateScrollBars();
     if (followingEnd)
@@ -68,6 +83,7 @@ void ReceiveView::showAppended()
 
 void ReceiveView::showCleared()
 {
+    findHiddenLines(0);
     updateScrollBars();
     viewport()->update();
     receivedChanged();
@@ -161,6 +177,136 @@ QColor ReceiveView::colourOf(quint32 colour) const
     }
     const int grey = int(8 + 10 * (value - 232));
     return QColor(grey, grey, grey);
+}
+
+void ReceiveView::setDecorations(const LineDecorations *source)
+{
+    decorations = source;
+    decorationsChanged();
+}
+
+// Which lines are hidden may change too: a view at the end stays there,
+// any other keeps its first line at the top.
+void ReceiveView::decorationsChanged()
+{
+    QScrollBar *vertical = verticalScrollBar();
+    const bool atEnd = vertical->value() == vertical->maximum();
+    const qsizetype firstLine = lineOfRow(firstVisibleRow());
+    findHiddenLines(0);
+    updateScrollBars();
+    vertical->setValue(atEnd ? vertical->maximum() : int(rowOfLine(firstLine)));
+    paintRowsAgain();
+}
+
+// From the line where what changed starts on. The last line, where what
+// arrives goes on, always shows.
+void ReceiveView::findHiddenLines(qsizetype fromLine)
+{
+    hiddenLines.erase(
+        std::lower_bound(hiddenLines.begin(), hiddenLines.end(), fromLine), hiddenLines.end());
+    if (!decorations)
+        return;
+    for (const qsizetype start : decorations->hiddenIn(stored.lineStart(fromLine), stored.size())) {
+        const qsizetype line = stored.lineOf(start);
+        if (stored.lineStart(line) == start && line + 1 < stored.lineCount())
+            hiddenLines.push_back(line);
+    }
+}
+
+bool ReceiveView::hides(qsizetype offset) const
+{
+    return std::binary_search(hiddenLines.begin(), hiddenLines.end(), stored.lineOf(offset));
+}
+
+// Past each hidden line at or before it: hidden line i has i hidden lines
+// and hiddenLines[i] - i rows before it.
+qsizetype ReceiveView::lineOfRow(qsizetype row) const
+{
+    const auto past = std::partition_point(hiddenLines.begin(), hiddenLines.end(),
+        [&](const qsizetype &line) { return line - (&line - hiddenLines.data()) <= row; });
+    return row + qsizetype(past - hiddenLines.begin());
+}
+
+qsizetype ReceiveView::rowOfLine(qsizetype line) const
+{
+    return line
+        - qsizetype(
+            std::lower_bound(hiddenLines.begin(), hiddenLines.end(), line) - hiddenLines.begin());
+}
+
+qsizetype ReceiveView::rowOf(qsizetype offset) const
+{
+    return rowOfLine(stored.lineOf(offset));
+}
+
+// The caret goes from the end of a line that shows to the start of the
+// next that shows, and back.
+qsizetype ReceiveView::nextCharacter(qsizetype offset) const
+{
+    const qsizetype next = shown.nextCharacter(offset);
+    return hides(next) ? rowStart(rowOf(next)) : next;
+}
+
+qsizetype ReceiveView::previousCharacter(qsizetype offset) const
+{
+    const qsizetype previous = shown.previousCharacter(offset);
+    return hides(previous) && rowOf(previous) > 0 ? rowEnd(rowOf(previous) - 1) : previous;
+}
+
+// A decorated line that starts where no line of the document does (cut by
+// a clearing) is not shown.
+QList<LineDecorations::Line> ReceiveView::decoratedLines(qsizetype from, qsizetype to) const
+{
+    if (!decorations || from >= to)
+        return {};
+    QList<LineDecorations::Line> lines = decorations->linesIn(
+        stored.lineStart(from), to < stored.lineCount() ? stored.lineStart(to) : stored.size() + 1);
+    lines.removeIf([this](const LineDecorations::Line &line) {
+        return stored.lineStart(stored.lineOf(line.start)) != line.start;
+    });
+    return lines;
+}
+
+QList<qsizetype> ReceiveView::markedRows(qsizetype from, qsizetype to) const
+{
+    QList<qsizetype> rows;
+    for (qsizetype row = from; row < to; ++row) {
+        const qsizetype line = lineOfRow(row);
+        const QList<LineDecorations::Line> decorated = decoratedLines(line, line + 1);
+        if (!decorated.isEmpty() && decorated.front().marked)
+            rows.append(row);
+    }
+    return rows;
+}
+
+// A run ends where a colour begins or ends, and at the line's end: the
+// line's background goes with its line break.
+CaretView::ShownColours ReceiveView::shownColoursAt(qsizetype position) const
+{
+    if (!decorations)
+        return CaretView::shownColoursAt(position);
+    const qsizetype offset = shown.offsetAt(position);
+    const qsizetype line = stored.lineOf(offset);
+    ReceivedText::Range run{
+        stored.lineStart(line), std::min(stored.lineEnd(line) + 1, stored.size())};
+    ShownColours painted;
+    const QList<LineDecorations::Line> decorated = decoratedLines(line, line + 1);
+    if (!decorated.isEmpty()) {
+        const LineDecorations::Line &on = decorated.front();
+        for (const LineDecorations::Colour &colour : on.colours)
+            for (const qsizetype edge : {colour.from, colour.to}) {
+                if (edge <= offset)
+                    run.first = std::max(run.first, edge);
+                else
+                    run.second = std::min(run.second, edge);
+            }
+        if (const quint32 colour = colourAt(on, offset))
+            painted.foreground = colourOf(colour);
+        if (on.background)
+            painted.background = colourOf(on.background);
+    }
+    painted.run = {shown.positionOf(run.first), shown.positionOf(run.second)};
+    return painted;
 }
 
 QString ReceiveView::text() const
@@ -276,10 +422,9 @@ qsizetype ReceiveView::offsetAtX(qsizetype line, Width target) const
 
 qsizetype ReceiveView::offsetAt(QPoint position) const
 {
-    const qsizetype line = std::clamp<qsizetype>(
-        verticalScrollBar()->value() + (position.y() - textMargin) / lineHeight, 0,
-        stored.lineCount() - 1);
-    return offsetAtX(line, Width(position.x() + left() - textMargin) * unitsPerPixel);
+    const qsizetype row = std::clamp<qsizetype>(
+        verticalScrollBar()->value() + (position.y() - textMargin) / lineHeight, 0, rowCount() - 1);
+    return offsetAtX(lineOfRow(row), Width(position.x() + left() - textMargin) * unitsPerPixel);
 }
 
 QRect ReceiveView::characterRect(qsizetype offset) const
@@ -295,7 +440,7 @@ QRect ReceiveView::characterRect(qsizetype offset) const
     });
     const Width width = advanced(x, unit) - x;
     const double leftEdge = textMargin + x / unitsPerPixel - double(left());
-    const int top = textMargin + int(line - verticalScrollBar()->value()) * lineHeight;
+    const int top = textMargin + int(rowOfLine(line) - verticalScrollBar()->value()) * lineHeight;
     return QRectF(leftEdge, top, width / unitsPerPixel, lineHeight).toAlignedRect();
 }
 
@@ -336,12 +481,12 @@ void ReceiveView::scrollSideways(qint64 pixels)
 
 void ReceiveView::ensureVisible(qsizetype offset)
 {
-    const qsizetype line = stored.lineOf(offset);
+    const qsizetype row = rowOf(offset);
     QScrollBar *vertical = verticalScrollBar();
-    if (line < vertical->value())
-        vertical->setValue(int(line));
-    else if (line >= vertical->value() + visibleRows())
-        vertical->setValue(int(line - visibleRows() + 1));
+    if (row < vertical->value())
+        vertical->setValue(int(row));
+    else if (row >= vertical->value() + visibleRows())
+        vertical->setValue(int(row - visibleRows() + 1));
     const qint64 x = textMargin + qint64(xOf(offset) / unitsPerPixel);
     if (x < left() + textMargin)
         scrollSideways(x - textMargin);
@@ -372,7 +517,7 @@ void ReceiveView::takeFont()
 void ReceiveView::updateScrollBars()
 {
     QScrollBar *vertical = verticalScrollBar();
-    vertical->setRange(0, int(std::max<qsizetype>(0, stored.lineCount() - visibleRows())));
+    vertical->setRange(0, int(std::max<qsizetype>(0, rowCount() - visibleRows())));
     vertical->setPageStep(visibleRows());
     vertical->setSingleStep(1);
     // Past what an int holds, a step of the scroll bar stands for several
@@ -393,17 +538,23 @@ void ReceiveView::updateScrollBars()
 void ReceiveView::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
-    const qsizetype firstLine = verticalScrollBar()->value();
-    const qsizetype lastLine = std::min(stored.lineCount(), firstLine + visibleRows() + 1);
-    for (qsizetype line = firstLine; line < lastLine; ++line)
-        paintLine(painter, line, textMargin + int(line - firstLine) * lineHeight);
+    const qsizetype firstRow = firstVisibleRow();
+    for (qsizetype row = firstRow; row < pastVisibleRows(); ++row) {
+        const qsizetype line = lineOfRow(row);
+        const QList<LineDecorations::Line> decorated = decoratedLines(line, line + 1);
+        paintLine(painter, line, textMargin + int(row - firstRow) * lineHeight,
+            decorated.isEmpty() ? nullptr : &decorated.front());
+    }
+    if (!showsArrivalTimes())
+        paintRowMarks(painter);
     paintCaret(painter);
 }
 
 // Lays out only the part of the line inside the viewport: runs of characters
 // of one style between tabs, each drawn where it starts, and the selection
-// over them.
-void ReceiveView::paintLine(QPainter &painter, qsizetype line, int top) const
+// over them. A decoration's colour stands over the text's own.
+void ReceiveView::paintLine(
+    QPainter &painter, qsizetype line, int top, const LineDecorations::Line *decorated) const
 {
     const Width left = Width(this->left() - textMargin) * unitsPerPixel;
     const Width right = left + Width(viewport()->width()) * unitsPerPixel;
@@ -430,8 +581,11 @@ void ReceiveView::paintLine(QPainter &painter, qsizetype line, int top) const
             if (unit.from >= selectedTo && selectionRight < 0)
                 selectionRight = x;
             if (unit.character != '\t' && unit.character != ShownUnit::none) {
-                if (afterTab || !(runs.back().style == unit.style))
-                    runs.push_back({x, x, unit.style, QString()});
+                CharacterStyle style = unit.style;
+                if (const quint32 colour = decorated ? colourAt(*decorated, unit.from) : 0)
+                    style.foreground = colour;
+                if (afterTab || !(runs.back().style == style))
+                    runs.push_back({x, x, style, QString()});
                 runs.back().text.append(QChar::fromUcs4(ShownText::pictureOf(unit.character)));
                 runs.back().to = next;
             }
@@ -449,6 +603,8 @@ void ReceiveView::paintLine(QPainter &painter, qsizetype line, int top) const
     const auto pixels = [&](Width x) { return (x - left) / unitsPerPixel; };
     const QColor text = palette().color(QPalette::Text);
     const QColor base = palette().color(QPalette::Base);
+    if (decorated && decorated->background)
+        painter.fillRect(0, top, viewport()->width(), lineHeight, colourOf(decorated->background));
     for (const Run &run : runs) {
         QColor foreground = run.style.foreground ? colourOf(run.style.foreground) : text;
         QColor background = run.style.background ? colourOf(run.style.background) : QColor();

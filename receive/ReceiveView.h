@@ -15,11 +15,17 @@
 // show as their pictures, and the colours are the palette's, the 16 of a
 // terminal as a theme readable on its base, light or dark. It follows the
 // end as text arrives unless scrolled away. The caret, the selection and what screen
-// readers read are CaretView's; Ctrl+F finds in it (FindField).
+// readers read are CaretView's; Ctrl+F finds in it (FindField). Over the
+// text it paints what a source of line decorations gives for the lines in
+// view (the watch rules' colours and marks), and tells screen readers the
+// colours as the text's attributes. Lines the source hides take no row:
+// the rows are the lines that show, and the caret steps over the others;
+// they stay in the document for copying, saving and screen readers.
 #pragma once
 
 #include "CaretView.h"
 #include "FindField.h"
+#include "LineDecorations.h"
 #include "ReceivedDocument.h"
 
 #include <QByteArray>
@@ -40,6 +46,13 @@ public:
     // The colour a terminal colour shows in on this view's palette.
     QColor colourOf(quint32 colour) const;
 
+    // What is painted over the lines from now on (none: nullptr); the
+    // source stays while the view shows it.
+    void setDecorations(const LineDecorations *source);
+    // The source's decorations changed for lines already shown.
+    void decorationsChanged();
+    bool hides(qsizetype offset) const override;
+
     // The whole text, line breaks as CR LF.
     QString text() const;
     // The selection, line breaks as LF, as copying gives it.
@@ -55,23 +68,28 @@ public:
         qsizetype position, QAccessible::TextBoundaryType boundary) const override;
     qsizetype shownPosition(qsizetype offset) const override { return shown.positionOf(offset); }
     qsizetype offsetShownAt(qsizetype position) const override { return shown.offsetAt(position); }
+    ShownColours shownColoursAt(qsizetype position) const override;
 
 protected:
-    qsizetype rowCount() const override { return stored.lineCount(); }
-    qsizetype rowOf(qsizetype offset) const override { return stored.lineOf(offset); }
-    qsizetype rowStart(qsizetype row) const override { return stored.lineStart(row); }
-    qsizetype rowEnd(qsizetype row) const override { return stored.lineEnd(row); }
+    qsizetype rowCount() const override
+    {
+        return stored.lineCount() - qsizetype(hiddenLines.size());
+    }
+    qsizetype rowOf(qsizetype offset) const override;
+    qsizetype rowStart(qsizetype row) const override { return stored.lineStart(lineOfRow(row)); }
+    qsizetype rowEnd(qsizetype row) const override { return stored.lineEnd(lineOfRow(row)); }
     int visibleRows() const override;
     int rowHeight() const override { return lineHeight; }
     qint64 aimOf(qsizetype offset) const override { return xOf(offset); }
-    qsizetype offsetAtAim(qsizetype row, qint64 aim) const override { return offsetAtX(row, aim); }
+    qsizetype offsetAtAim(qsizetype row, qint64 aim) const override
+    {
+        return offsetAtX(lineOfRow(row), aim);
+    }
     QString copiedText(qsizetype from, qsizetype to) const override;
     ShownChange shownGrowth(qsizetype oldSize) const override;
-    qsizetype nextCharacter(qsizetype offset) const override { return shown.nextCharacter(offset); }
-    qsizetype previousCharacter(qsizetype offset) const override
-    {
-        return shown.previousCharacter(offset);
-    }
+    QList<qsizetype> markedRows(qsizetype from, qsizetype to) const override;
+    qsizetype nextCharacter(qsizetype offset) const override;
+    qsizetype previousCharacter(qsizetype offset) const override;
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -114,7 +132,7 @@ private:
         measureRun(data, from, count);
     }
     void layUnit(const ShownUnit &unit) override { measure(unit); }
-    void showAppended();
+    void showAppended(qsizetype from);
     void showCleared();
     void showReadAgain(qsizetype oldLength);
     Width xOf(qsizetype offset) const; // from its line's start
@@ -132,7 +150,13 @@ private:
     void showEnd();
     void measureFont();
     void updateScrollBars();
-    void paintLine(QPainter &painter, qsizetype line, int top) const;
+    qsizetype lineOfRow(qsizetype row) const;
+    qsizetype rowOfLine(qsizetype line) const; // a hidden one's: the next that shows
+    void findHiddenLines(qsizetype fromLine);
+    // The decorations of the lines from..to (past the end).
+    QList<LineDecorations::Line> decoratedLines(qsizetype from, qsizetype to) const;
+    void paintLine(
+        QPainter &painter, qsizetype line, int top, const LineDecorations::Line *decorated) const;
     void paintCaret(QPainter &painter) const;
 
     ReceivedDocument &laidOut; // this view is its layout
@@ -163,4 +187,6 @@ private:
     int ascent = 0;
 
     FindField *findField = nullptr;
+    const LineDecorations *decorations = nullptr;
+    std::vector<qsizetype> hiddenLines; // in order; never the last line
 };

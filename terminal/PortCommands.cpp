@@ -6,7 +6,8 @@
 // box, and DTR and RTS. The controller says the port's state in the status
 // line, counts there what a command waits for, and leaves the check boxes
 // unmarked as it drops the output lines; the plot's title, the mode string
-// box and the reconnect watch hear it too.
+// box and the reconnect watch hear it too. A command that closes the port
+// cancels a file transfer first, so that the device hears it stop.
 #include "Terminal.h"
 
 #include "ModeBox.h"
@@ -16,6 +17,7 @@
 #include "Scripting.h"
 #include "Sending.h"
 #include "StatusLine.h"
+#include "Transferring.h"
 #include "port/PortControl.h"
 #include "text/Reasons.h"
 #include "line/SerialLine.h"
@@ -53,6 +55,7 @@ void Terminal::setUpPort()
 void Terminal::Command8_Click()
 {
     reconnectWatch->stop();
+    transferring->cancel();
     port->open();
 }
 
@@ -61,6 +64,7 @@ void Terminal::Command8_Click()
 void Terminal::Command9_Click()
 {
     reconnectWatch->stop();
+    transferring->cancel();
     port->close();
     scripting->stop();
 }
@@ -76,12 +80,14 @@ void Terminal::openAtStart(const QString &mode)
 void Terminal::Command1_Click()
 {
     reconnectWatch->stop();
+    transferring->cancel();
     scripting->stop();
     port->newParameters();
 }
 
 void Terminal::Command3_Click()
 {
+    transferring->cancel();
     port->quit();
 }
 
@@ -89,8 +95,10 @@ void Terminal::Command3_Click()
 void Terminal::closeEvent(QCloseEvent *event)
 {
     handlingClose = true;
-    if (!unloaded)
+    if (!unloaded) {
+        transferring->cancel();
         port->unload();
+    }
     handlingClose = false;
     event->setAccepted(unloaded);
 }

@@ -9,6 +9,7 @@
 #include "Recording.h"
 #include "Scripting.h"
 #include "Sending.h"
+#include "Transferring.h"
 #include "line/SerialLine.h"
 #include "port/PortControl.h"
 #include "receive/ReceivedDocument.h"
@@ -53,7 +54,7 @@ bool Terminal::drainSliceOfTick()
         return true;
     const qsizetype before = received->size();
     const QString noByte = received->receive(
-        [this](char *into, qsizetype room) { return line.takeReceived(into, room); },
+        [this](char *into, qsizetype room) { return transferring->takeText(into, room); },
         QDeadlineTimer(drainSlice, Qt::PreciseTimer), ReceivedCode);
     if (!noByte.isEmpty()) {
         Timer1->stop();

@@ -11,13 +11,13 @@
 #include "SendBox.h"
 #include "Sending.h"
 #include "StatusLine.h"
+#include "Watching.h"
+#include "line/SerialLine.h"
 #include "port/PortControl.h"
 #include "port/Verdicts.h"
 #include "receive/ReceivedDocument.h"
-#include "line/SerialLine.h"
 
 #include <QCheckBox>
-#include <QShortcut>
 
 // A recording notes each line of what the send box sends.
 void Terminal::setUpSending()
@@ -50,14 +50,6 @@ void Terminal::setUpScripting()
     connect(scripting, &Scripting::sent, this, &Terminal::noteSent);
     connect(scripting, &Scripting::outputLineSet, this, &Terminal::showOutputLine);
     connect(port, &PortControl::lost, scripting, &Scripting::stop);
-    // With a send and a script both under way, Escape is both their keys,
-    // and Qt hands an ambiguous key to one of them only: whichever hears it
-    // stops both.
-    for (QShortcut *escape : {sending->stopKey(), scripting->stopKey()})
-        connect(escape, &QShortcut::activatedAmbiguously, this, [this] {
-            sending->stop();
-            scripting->stop();
-        });
 }
 
 void Terminal::Command4_Click()
@@ -73,13 +65,21 @@ void Terminal::Command6_Click()
 // A save under way reads the receive box, so emptying it waits for the save.
 void Terminal::Command7_Click()
 {
-    saves->after([this] { received->clear(); });
+    saves->after([this] { clearReceived(); });
 }
 
 void Terminal::Command2_Click()
 {
     saves->after([this] {
         Text4->clear();
-        received->clear();
+        clearReceived();
     });
+}
+
+// The watch rules count the bytes that ever arrived, the box from its
+// last clearing.
+void Terminal::clearReceived()
+{
+    watching->receivedCleared(received->size());
+    received->clear();
 }

@@ -7,8 +7,8 @@
 // as object names, and each event has one short handler named after its
 // control and event. The controls hold what the operator sees; the
 // features' own state sits in small controllers (sending, saves,
-// recording, scripting, replying, the port's commands). The serial line,
-// handed in by the caller, owns the port.
+// recording, scripting, replying, file transfers, the port's commands).
+// The serial line, handed in by the caller, owns the port.
 //
 //   Text1  mode string         Text2  status line (read-only)
 //   Text4  send box            Text5  receive box (read-only)
@@ -45,6 +45,7 @@ class SendBox;
 class Sending;
 class SerialLine;
 class StatusLine;
+class Transferring;
 
 class Terminal : public QWidget {
     Q_OBJECT
@@ -91,6 +92,7 @@ private slots:
     void Command6_Click(); // "smazat zápis text"
     void Command7_Click(); // "smazat čtení text"
     void Command2_Click(); // "smazat vše"
+    void clearReceived();
 
     // Saving the log
     void Command10_Click(); // "uložit zápis/čtení"
@@ -120,6 +122,7 @@ private:
 
     void setUpSending();
     void setUpScripting();
+    void setUpTransfers();
     void noteSent(const QByteArray &bytes);
 
     SerialLine &line;
@@ -167,6 +170,7 @@ private:
     Scripting *scripting = nullptr; // a script run from the send box's menu
     Replying *replying = nullptr; // the reply rules
     Watching *watching = nullptr; // the watch rules
+    Transferring *transferring = nullptr; // file transfers, which take the line's bytes meanwhile
 
     // The plot's window while open, titled with the open port's mode string.
     QPointer<PlotWindow> plotWindow;

@@ -9,17 +9,18 @@
 #include "ReconnectWatch.h"
 #include "Recording.h"
 #include "Replying.h"
-#include "Watching.h"
 #include "Saves.h"
 #include "Scripting.h"
 #include "SendBox.h"
 #include "StatusLine.h"
+#include "Transferring.h"
+#include "Watching.h"
 
+#include "line/SerialLine.h"
 #include "receive/Arrivals.h"
 #include "receive/HexView.h"
 #include "receive/ReceiveView.h"
 #include "text/CodePage.h"
-#include "line/SerialLine.h"
 #include "widgets/MessageBox.h"
 #include "widgets/Remembered.h"
 
@@ -282,8 +283,11 @@ void Terminal::buildControls()
     setUpSending();
     saves = new Saves(QStringLiteral("DATA.TXT"), received->text(), this);
     setUpReceiveBox();
+    setUpTransfers();
     line.bytesArrived = [this](const QByteArray &bytes) {
-        arrivals->take(bytes, QDateTime::currentMSecsSinceEpoch());
+        const QByteArray text = transferring->arrived(bytes);
+        if (!text.isEmpty())
+            arrivals->take(text, QDateTime::currentMSecsSinceEpoch());
     };
     setUpReconnect();
     addShortcuts();
@@ -359,6 +363,8 @@ void Terminal::setUpReceiveBox()
         *arrivals, Text2, [this] { return Text1->text(); },
         [this] { return received->howRead().codePage; }, this);
     connect(watching, &Watching::noted, recording, &Recording::note);
+    Text5->setDecorations(&watching->decorations());
+    connect(watching, &Watching::decorationsChanged, Text5, &ReceiveView::decorationsChanged);
     for (QWidget *view : std::initializer_list<QWidget *>{Text5, hexView})
         view->addActions({replying->choice(), watching->choice()});
 }

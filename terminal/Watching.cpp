@@ -50,14 +50,17 @@ Watching::Watching(Arrivals &arrivals, StatusLine *status, std::function<QString
     rulesAtWork->setRules(WatchRules::parse(rememberedText()).rules);
 }
 
+// A rule the engine gave up on in one code page may work in another.
 void Watching::apply()
 {
     rulesAtWork->setCodePage(codePage());
+    emit decorationsChanged();
 }
 
 void Watching::use(const QList<WatchRule> &rules)
 {
     rulesAtWork->setRules(rules);
+    emit decorationsChanged();
 }
 
 // The dialog leaves the window working: the rules go on while it is open.
@@ -70,7 +73,7 @@ void Watching::showDialog()
     dialog->setObjectName(QStringLiteral("watchRules"));
     connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
         if (result == QDialog::Accepted) {
-            rulesAtWork->setRules(dialog->rules());
+            use(dialog->rules());
             rememberedSettings().setValue(rulesKey, dialog->text());
         }
         deleteOnceKeysArrived(dialog);
@@ -80,6 +83,7 @@ void Watching::showDialog()
 
 void Watching::switchedOff(int rule, const QString &reason)
 {
+    emit decorationsChanged();
     status->showMessage(
         mode() + QStringLiteral(" : PRAVIDLO SLEDOVÁNÍ %1 VYPNUTO – %2").arg(rule + 1).arg(reason));
 }

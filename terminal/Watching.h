@@ -9,9 +9,11 @@
 // speech service, the alert sound is the desktop's bell, and each alert is
 // a "#" entry in the recording, after its line. A rule switched off, and a
 // speech service that cannot be reached, say so in the status line, once.
+// The rules' colours and marks go to the receive box as line decorations.
 #pragma once
 
 #include "text/CodePage.h"
+#include "watch/WatchDecorations.h"
 #include "watch/WatchRules.h"
 
 #include <QObject>
@@ -38,10 +40,15 @@ public:
     // The rules for this run, not remembered.
     void use(const QList<WatchRule> &rules);
     const Watcher &watcher() const { return *rulesAtWork; }
+    const LineDecorations &decorations() const { return shown; }
+    // The received document was cleared holding that many bytes.
+    void receivedCleared(qsizetype size) { shown.documentCleared(size); }
 
 signals:
     // A "#" entry for the recording.
     void noted(const QString &text);
+    // Rules came, went or were switched off: lines shown change.
+    void decorationsChanged();
 
 private:
     void showDialog();
@@ -53,5 +60,6 @@ private:
     QWidget *window;
     QAction *item;
     Watcher *rulesAtWork;
+    WatchDecorations shown{*rulesAtWork};
     Speech *speech;
 };

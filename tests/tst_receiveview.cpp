@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <tuple>
 
@@ -48,6 +49,36 @@ public:
     ReceiveView view{document};
 };
 
+// Decorations as the watch rules give them, and the lines asked for.
+class Decorations : public LineDecorations {
+public:
+    QList<Line> linesIn(qsizetype from, qsizetype to) const override
+    {
+        asked.append({from, to});
+        QList<Line> found;
+        for (const Line &line : lines)
+            if (line.start >= from && line.start < to)
+                found.append(line);
+        return found;
+    }
+    QList<qsizetype> hiddenIn(qsizetype from, qsizetype to) const override
+    {
+        QList<qsizetype> found;
+        for (const qsizetype start : hidden)
+            if (start >= from && start < to)
+                found.append(start);
+        return found;
+    }
+    QList<Line> lines;
+    QList<qsizetype> hidden;
+    mutable QList<std::pair<qsizetype, qsizetype>> asked;
+};
+
+QRgb pixelAt(QWidget *widget, QPoint point)
+{
+    return widget->grab().toImage().pixel(point) & 0xFFFFFF;
+}
+
 } // namespace
 
 class ReceiveViewTest : public QObject {
@@ -67,6 +98,10 @@ private slots:
     void shouldPlaceTabsAtTabStopsAndShowOtherControls_data();
     void shouldPlaceTabsAtTabStopsAndShowOtherControls();
     void shouldPaintInThePaletteColours();
+    void shouldMarkALineLeftOfItsText_data();
+    void shouldMarkALineLeftOfItsText();
+    void shouldPaintALinesBackgroundAcrossTheView();
+    void shouldAskOnlyForTheLinesInView();
     void shouldReadToAScreenReaderAsItArrived_data();
     void shouldReadToAScreenReaderAsItArrived();
     void shouldLetAScreenReaderMoveTheCaretAndSelect();
@@ -78,6 +113,9 @@ private slots:
     void shouldFindWhatArrived_data();
     void shouldFindWhatArrived();
     void shouldSearchALargeBoxInSlices();
+    void shouldGiveNoRowToAHiddenLine();
+    void shouldPassOverHiddenLinesUnlessAsked_data();
+    void shouldPassOverHiddenLinesUnlessAsked();
 };
 
 void ReceiveViewTest::shouldKeepEveryByteAsText()
@@ -333,6 +371,69 @@ void ReceiveViewTest::shouldPaintInThePaletteColours()
     QVERIFY(!colours(unselected).contains(QColor(0, 0, 200).rgb() & 0xFFFFFF));
     QVERIFY(colours(selected).contains(QColor(0, 0, 200).rgb() & 0xFFFFFF));
     QVERIFY(colours(selected).contains(QColor(Qt::yellow).rgb() & 0xFFFFFF));
+}
+
+void ReceiveViewTest::shouldMarkALineLeftOfItsText_data()
+{
+    QTest::addColumn<bool>("timesShown");
+    QTest::newRow("in the margin of times") << true;
+    QTest::newRow("before the text") << false;
+}
+
+void ReceiveViewTest::shouldMarkALineLeftOfItsText()
+{
+    QFETCH(bool, timesShown);
+    ShownView shown;
+    Decorations decorations;
+    decorations.lines = {{4, {}, 0, true}};
+    shown.document.append("one\rtwo\rthree");
+    shown.view.showArrivalTimes(timesShown);
+    shown.view.setDecorations(&decorations);
+    QWidget *left
+        = timesShown ? shown.view.findChild<QWidget *>("ArrivalMargin") : shown.viewport();
+    const QRgb mark = shown.view.palette().color(QPalette::Highlight).rgb() & 0xFFFFFF;
+    const int middle = QFontMetricsF(shown.view.font()).height() / 2;
+    QCOMPARE(pixelAt(left, QPoint(1, shown.lineTop(1) + middle)), mark);
+    QVERIFY(pixelAt(left, QPoint(1, shown.lineTop(0) + middle)) != mark);
+    QVERIFY(pixelAt(left, QPoint(1, shown.lineTop(2) + middle)) != mark);
+    QCOMPARE(shown.view.text(), "one\r\ntwo\r\nthree"); // no text for the mark
+}
+
+void ReceiveViewTest::shouldPaintALinesBackgroundAcrossTheView()
+{
+    ShownView shown;
+    Decorations decorations;
+    const quint32 green = CharacterStyle::indexed | 2;
+    decorations.lines = {{4, {}, green, false}};
+    shown.document.append("one\rtwo\rthree");
+    shown.view.setDecorations(&decorations);
+    const int middle = QFontMetricsF(shown.view.font()).height() / 2;
+    const QPoint farRight(shown.viewport()->width() - 2, shown.lineTop(1) + middle);
+    QCOMPARE(pixelAt(shown.viewport(), farRight), shown.view.colourOf(green).rgb() & 0xFFFFFF);
+    QCOMPARE(pixelAt(shown.viewport(), farRight - QPoint(0, shown.lineTop(1))),
+        shown.view.palette().color(QPalette::Base).rgb() & 0xFFFFFF);
+}
+
+// However much arrived, painting asks only for the lines that show.
+void ReceiveViewTest::shouldAskOnlyForTheLinesInView()
+{
+    ShownView shown;
+    Decorations decorations;
+    QByteArray lines;
+    for (int line = 0; line < 1000; ++line)
+        lines += QByteArray::number(line).rightJustified(4, '0') + '\r';
+    shown.document.append(lines);
+    shown.view.setDecorations(&decorations);
+    shown.view.verticalScrollBar()->setValue(500);
+    decorations.hidden = {0, 5 * 600};
+    shown.view.decorationsChanged();
+    QCOMPARE(shown.view.verticalScrollBar()->value(), 499); // the same line at the top
+    decorations.asked.clear();
+    shown.viewport()->grab();
+    QVERIFY(!decorations.asked.isEmpty());
+    for (const auto &[from, to] : std::as_const(decorations.asked))
+        QVERIFY2(from >= 500 * 5 && to <= (500 + 21) * 5,
+            qPrintable(QStringLiteral("%1..%2").arg(from).arg(to)));
 }
 
 namespace {
@@ -653,6 +754,87 @@ void ReceiveViewTest::shouldSearchALargeBoxInSlices()
     QVERIFY(answered);
     QCOMPARE(shown.view.selectedText(), QStringLiteral("xxxY"));
     QCOMPARE(shown.view.anchor(), (40 << 20) - 3);
+}
+
+// The line stays in the text; the rows, the mouse and the caret pass it by.
+void ReceiveViewTest::shouldGiveNoRowToAHiddenLine()
+{
+    ShownView shown;
+    Decorations decorations;
+    decorations.hidden = {2};
+    shown.document.append("a\rb\rc\rd");
+    shown.view.setDecorations(&decorations);
+    QCOMPARE(shown.view.text(), "a\r\nb\r\nc\r\nd");
+    QVERIFY(shown.view.hides(2) && !shown.view.hides(4));
+    const QRect first = shown.view.characterRect(0);
+    const auto rowTop = [&](int row) { return first.top() + row * first.height(); };
+    QCOMPARE(shown.view.characterRect(4).top(), rowTop(1));
+    QCOMPARE(shown.view.offsetAt(QPoint(margin + 1, rowTop(1) + 2)), 4);
+    shown.view.setFocus();
+    shown.view.select(0, 0);
+    QTest::keyClick(&shown.view, Qt::Key_Down);
+    QCOMPARE(shown.view.caret(), 4);
+    QTest::keyClick(&shown.view, Qt::Key_Left);
+    QCOMPARE(shown.view.caret(), 1); // the end of "a"
+    QTest::keyClick(&shown.view, Qt::Key_Right);
+    QCOMPARE(shown.view.caret(), 4);
+    // More arrives: the view finds what it hides there too.
+    decorations.hidden.append(6);
+    shown.document.append("\re");
+    QCOMPARE(shown.view.characterRect(8).top(), rowTop(2));
+    decorations.hidden.clear();
+    shown.view.decorationsChanged();
+    QCOMPARE(shown.view.characterRect(8).top(), rowTop(4));
+}
+
+void ReceiveViewTest::shouldPassOverHiddenLinesUnlessAsked_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("hiddenToo");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QList<int>>("found");
+
+    const int enter = Qt::Key_Return;
+    const int back = -Qt::Key_F3;
+    QTest::newRow("passed over") << QByteArray("ab\rab\rab") << false << QList{enter, enter, enter}
+                                 << QList{0, 6, 0};
+    QTest::newRow("passed over going back")
+        << QByteArray("ab\rab\rab") << false << QList{back, back} << QList{6, 0};
+    QTest::newRow("asked for") << QByteArray("ab\rab\rab") << true << QList{enter, enter, enter}
+                               << QList{0, 3, 6};
+    QTest::newRow("only hidden ones")
+        << QByteArray("x\rab\ry") << false << QList{enter} << QList{-1};
+}
+
+// The second line is hidden.
+void ReceiveViewTest::shouldPassOverHiddenLinesUnlessAsked()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, hiddenToo);
+    QFETCH(QList<int>, keys);
+    QFETCH(QList<int>, found);
+
+    ShownView shown;
+    QVERIFY(QTest::qWaitForWindowActive(&shown.view));
+    Decorations decorations;
+    decorations.hidden = {qsizetype(text.indexOf('\r') + 1)};
+    shown.document.append(text);
+    shown.view.setDecorations(&decorations);
+    shown.view.select(0, 0);
+    FindField *field = openFind(shown);
+    QVERIFY(field);
+    auto *hidden = field->findChild<QToolButton *>("findHidden");
+    QVERIFY(hidden && hidden->isVisible());
+    hidden->setChecked(hiddenToo);
+    field->insert("ab");
+    for (int i = 0; i < keys.size(); ++i) {
+        QTest::keyClick(
+            field, Qt::Key(std::abs(keys[i])), keys[i] < 0 ? Qt::ShiftModifier : Qt::NoModifier);
+        QTRY_VERIFY(!field->searching());
+        QCOMPARE(showsNotFound(field), found[i] < 0);
+        if (found[i] >= 0)
+            QCOMPARE(shown.view.anchor(), found[i]);
+    }
 }
 
 QTEST_MAIN(ReceiveViewTest)

@@ -141,12 +141,19 @@ void TerminalWindowTest::shouldKeepEveryControlInPlaceOnResize()
     QMap<QString, QRect> before;
     for (const QWidget *control : window.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         before.insert(control->objectName(), control->geometry());
-    // The 23 controls of the design, and the hex dump that takes the receive
-    // box's place only when chosen.
-    QCOMPARE(before.size(), 24);
+    // The 23 controls of the design, the hex dump that takes the receive
+    // box's place only when chosen, and a file transfer's bar, shown only
+    // while one runs, in the room beside the status line that no control
+    // takes.
+    QCOMPARE(before.size(), 25);
     QCOMPARE(before.value("Text5"), QRect(8, 320, 513, 153));
     QCOMPARE(before.value("HexView"), before.value("Text5"));
     QVERIFY(!control<QWidget>(window, "HexView")->isVisible());
+    QVERIFY(!control<QWidget>(window, "transferProgress")->isVisible());
+    for (auto placed = before.cbegin(); placed != before.cend(); ++placed)
+        QVERIFY2(placed.key() == "transferProgress"
+                || !placed.value().intersects(before.value("transferProgress")),
+            qPrintable(placed.key()));
 
     for (const QSize size : {QSize(900, 700), QSize(200, 150)}) {
         window.resize(size);

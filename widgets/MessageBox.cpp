@@ -32,6 +32,9 @@ FileNameFunction &fileNameQuestion()
         auto *dialog = new QFileDialog(parent, title, suggested);
         if (use == FileUse::Read) {
             dialog->setFileMode(QFileDialog::ExistingFile);
+        } else if (use == FileUse::Folder) {
+            dialog->setFileMode(QFileDialog::Directory);
+            dialog->setOption(QFileDialog::ShowDirsOnly);
         } else {
             dialog->setAcceptMode(QFileDialog::AcceptSave);
             dialog->setOption(QFileDialog::DontConfirmOverwrite, use == FileUse::Append);
@@ -41,6 +44,20 @@ FileNameFunction &fileNameQuestion()
         deleteOnceKeysArrived(dialog);
         return chosen;
     };
+    return function;
+}
+
+FileNamesFunction &fileNamesQuestion()
+{
+    static FileNamesFunction function
+        = [](QWidget *parent, const QString &title, const QString &folder) {
+              auto *dialog = new QFileDialog(parent, title, folder);
+              dialog->setFileMode(QFileDialog::ExistingFiles);
+              const QStringList chosen
+                  = dialog->exec() == QDialog::Accepted ? dialog->selectedFiles() : QStringList();
+              deleteOnceKeysArrived(dialog);
+              return chosen;
+          };
     return function;
 }
 
@@ -79,6 +96,16 @@ QString askFileName(QWidget *parent, const QString &title, const QString &sugges
 FileNameFunction replaceFileNameQuestion(FileNameFunction replacement)
 {
     return std::exchange(fileNameQuestion(), std::move(replacement));
+}
+
+QStringList askFileNames(QWidget *parent, const QString &title, const QString &folder)
+{
+    return fileNamesQuestion()(parent, title, folder);
+}
+
+FileNamesFunction replaceFileNamesQuestion(FileNamesFunction replacement)
+{
+    return std::exchange(fileNamesQuestion(), std::move(replacement));
 }
 
 QString askText(QWidget *parent, const QString &title, const QString &label, const QString &offered)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -19,13 +20,22 @@ void showMessageBox(QWidget *parent, const QString &title, const QString &text);
 MessageBoxFunction replaceMessageBox(MessageBoxFunction replacement);
 
 // Asks for the name of a file to append to (suggesting one), to read, or
-// to write anew; empty when the operator gives none.
-enum class FileUse { Append, Read, Write };
+// to write anew, or of a folder to keep files in; empty when the operator
+// gives none.
+enum class FileUse { Append, Read, Write, Folder };
 using FileNameFunction = std::function<QString(
     QWidget *parent, const QString &title, const QString &suggested, FileUse use)>;
 
 QString askFileName(QWidget *parent, const QString &title, const QString &suggested, FileUse use);
 FileNameFunction replaceFileNameQuestion(FileNameFunction replacement);
+
+// Asks for one or more files to read, in the suggested folder; none when
+// the operator gives none.
+using FileNamesFunction
+    = std::function<QStringList(QWidget *parent, const QString &title, const QString &folder)>;
+
+QStringList askFileNames(QWidget *parent, const QString &title, const QString &folder);
+FileNamesFunction replaceFileNamesQuestion(FileNamesFunction replacement);
 
 // Asks for a line of text, offering one; empty when the operator gives none.
 using TextQuestionFunction = std::function<QString(

@@ -17,6 +17,7 @@
 #include <type_traits>
 
 class PtyPair;
+class QAction;
 
 // Records every modal box instead of showing it, while it lives.
 class RecordedMessages {
@@ -33,10 +34,12 @@ private:
 };
 
 // Answers every file dialog with the test's own file name while it lives,
-// and keeps what the dialog offered.
+// or with its files where the dialog takes several, and keeps what the
+// dialog offered.
 class AnsweredFileDialog {
 public:
     explicit AnsweredFileDialog(const QString &answer);
+    explicit AnsweredFileDialog(const QStringList &answers);
     ~AnsweredFileDialog();
     AnsweredFileDialog(const AnsweredFileDialog &) = delete;
     AnsweredFileDialog &operator=(const AnsweredFileDialog &) = delete;
@@ -45,6 +48,7 @@ public:
 
 private:
     FileNameFunction previous;
+    FileNamesFunction previousForSeveral;
 };
 
 // The control of that name. A missing one fails the test with its name and
@@ -77,6 +81,15 @@ struct OpenedOnFakeLine {
 
 // Chooses that item of the receive box's menu.
 void chooseInReceiveMenu(Terminal &window, const QString &item);
+
+// The item of a box's menu that the path of texts leads to, through its
+// submenus; none when there is no such item.
+QAction *menuItem(QWidget *box, const QStringList &path);
+// Chooses it, failing the test when there is none.
+void chooseInMenu(QWidget *box, const QStringList &path);
+
+// A reply rule on text, as its dialog keeps it, for the next window.
+void rememberReplyRule(const QString &trigger, const QString &answer);
 
 // Presses "uložit zápis/čtení" and waits, as the operator would, until the
 // busy cursor says the save is over.

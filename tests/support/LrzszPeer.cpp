@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -15,6 +16,27 @@ namespace {
 // The room the transfer is offered each time: about what a serial
 // driver's buffer takes at once.
 constexpr qint64 lineRoom = 16 << 10;
+
+// The program's standard input and output are the line, blocking, as
+// when it runs on a serial console; its complaints stay apart.
+bool startOnLine(QProcess &process, int line, const QString &program, const QStringList &arguments)
+{
+    process.setChildProcessModifier([line] {
+        ::dup2(line, STDIN_FILENO);
+        ::dup2(line, STDOUT_FILENO);
+        ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) & ~O_NONBLOCK);
+    });
+    process.start(program, arguments);
+    return process.waitForStarted(5000);
+}
+
+void stop(QProcess &process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.kill();
+    process.waitForFinished(5000);
+}
 
 } // namespace
 
@@ -25,25 +47,12 @@ LrzszPeer::LrzszPeer(QString folder)
 
 LrzszPeer::~LrzszPeer()
 {
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
+    stop(process);
 }
 
 bool LrzszPeer::start(const QString &program, const QStringList &arguments)
 {
-    if (!pair.isValid())
-        return false;
-    const int port = pair.portDescriptor();
-    // The program's standard input and output are the line, as when it
-    // runs on a serial console; its complaints stay apart.
-    process.setChildProcessModifier([port] {
-        ::dup2(port, STDIN_FILENO);
-        ::dup2(port, STDOUT_FILENO);
-    });
-    process.start(program, arguments);
-    return process.waitForStarted(5000);
+    return pair.isValid() && startOnLine(process, pair.portDescriptor(), program, arguments);
 }
 
 int LrzszPeer::peerExitCode() const
@@ -121,4 +130,39 @@ void LrzszPeer::hangUp(Transfer &transfer, qint64 now)
     pending.clear();
     pair.hangUp();
     transfer.lineLost(now);
+}
+
+LrzszDevice::LrzszDevice(PtyPair &pair, const QString &folder)
+    : pair(pair)
+{
+    process.setWorkingDirectory(folder);
+    // Its progress lines, unread, would pile up in the test's memory.
+    process.setStandardErrorFile(QProcess::nullDevice());
+    // The device's end shares its flags with the program's copy: the test
+    // reads it without waiting once more.
+    QObject::connect(&process, &QProcess::finished, [&pair] {
+        const int device = pair.deviceDescriptor();
+        if (device >= 0)
+            ::fcntl(device, F_SETFL, ::fcntl(device, F_GETFL) | O_NONBLOCK);
+    });
+}
+
+LrzszDevice::~LrzszDevice()
+{
+    kill();
+}
+
+bool LrzszDevice::start(const QString &program, const QStringList &arguments)
+{
+    return pair.isValid() && startOnLine(process, pair.deviceDescriptor(), program, arguments);
+}
+
+int LrzszDevice::exitCode() const
+{
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+void LrzszDevice::kill()
+{
+    stop(process);
 }

@@ -6,6 +6,10 @@
 // real line, and the test plays the terminal on the other end, driving a
 // transfer through a relay that can spoil what passes (flip a bit, drop a
 // piece, stall) or hang the line up.
+//
+// LrzszDevice puts the program on the device's end of a pty pair whose
+// port end the window itself opens, so that the window's own line carries
+// the transfer.
 #pragma once
 
 #include "PtyPair.h"
@@ -63,4 +67,26 @@ private:
     qint64 fromPeer = 0;
     bool hungUp = false;
     bool roomFilled = false;
+};
+
+class LrzszDevice {
+public:
+    // The program runs in that folder: what it receives lands there.
+    LrzszDevice(PtyPair &pair, const QString &folder);
+    ~LrzszDevice();
+
+    // Its standard input and output are the pair's device end, blocking as
+    // a program expects, until it exits: meanwhile the test neither reads
+    // nor writes there.
+    bool start(const QString &program, const QStringList &arguments);
+    bool hasExited() const { return process.state() == QProcess::NotRunning; }
+    // Its exit code, -1 when it did not exit normally.
+    int exitCode() const;
+    // Gone at once, as a device switched off; the pair's end is the
+    // test's again.
+    void kill();
+
+private:
+    PtyPair &pair;
+    QProcess process;
 };
