@@ -77,32 +77,33 @@ CommandLine readCommandLine(const QStringList &arguments)
             return {{}, {}, {}, usage, 0};
         if (*argument == u"-v" || *argument == u"--version")
             return {{}, {}, {}, QStringLiteral("comterm " COMTERM_VERSION "\n"), 0};
-        if (*argument == u"--record" || argument->startsWith(u"--record=")) {
-            command.recordFile = argument->contains(u'=') ? argument->section(u'=', 1)
-                : std::next(argument) != arguments.end()  ? *++argument
-                                                          : QString();
+        // An option that takes a file, as --record FILE or --record=FILE.
+        const auto fileOption = [&](const char16_t *name, QString &file) {
+            const QString option = QString::fromUtf16(name);
+            if (*argument != option && !argument->startsWith(option + u'='))
+                return false;
+            file = argument->contains(u'=')              ? argument->section(u'=', 1)
+                : std::next(argument) != arguments.end() ? *++argument
+                                                         : QString();
+            return true;
+        };
+        if (fileOption(u"--record", command.recordFile)) {
             if (command.recordFile.isEmpty())
                 return mistake(QStringLiteral("--record chce jméno souboru"));
             continue;
         }
-        if (*argument == u"--watch" || argument->startsWith(u"--watch=")) {
-            command.watchFile = argument->contains(u'=') ? argument->section(u'=', 1)
-                : std::next(argument) != arguments.end() ? *++argument
-                                                         : QString();
+        if (fileOption(u"--watch", command.watchFile)) {
             if (command.watchFile.isEmpty())
                 return mistake(QStringLiteral("--watch chce jméno souboru s pravidly"));
             continue;
         }
-        if (*argument == u"--plot") {
-            command.plot = true;
-            continue;
-        }
-        if (*argument == u"--script" || argument->startsWith(u"--script=")) {
-            command.scriptFile = argument->contains(u'=') ? argument->section(u'=', 1)
-                : std::next(argument) != arguments.end()  ? *++argument
-                                                          : QString();
+        if (fileOption(u"--script", command.scriptFile)) {
             if (command.scriptFile.isEmpty())
                 return mistake(QStringLiteral("--script chce jméno souboru se skriptem"));
+            continue;
+        }
+        if (*argument == u"--plot") {
+            command.plot = true;
             continue;
         }
         if (argument->startsWith(u'-') || !command.mode.isEmpty())
